@@ -1,0 +1,232 @@
+// The fakes of fake_platform.h.
+#include "platform/fake_platform.h"
+
+#include <algorithm>
+
+#include "platform/posix_platform.h"
+
+namespace platform {
+
+std::string Trace::Joined() const {
+  std::string joined;
+  for (const std::string& t : tokens) {
+    if (!joined.empty()) joined += ' ';
+    joined += t;
+  }
+  return joined;
+}
+
+// ---- clock
+
+namespace {
+constexpr uint64_t kDayMs = 24ull * 60 * 60 * 1000;
+}  // namespace
+
+TimeOfDay FakeClock::Now() {
+  uint64_t ms = wallMs % kDayMs;
+  TimeOfDay t;
+  t.hour = static_cast<uint8_t>(ms / 3600000);
+  t.minute = static_cast<uint8_t>(ms / 60000 % 60);
+  t.second = static_cast<uint8_t>(ms / 1000 % 60);
+  t.hundredths = static_cast<uint8_t>(ms / 10 % 100);
+  return t;
+}
+
+void FakeClock::WaitForInput(uint32_t maxMs) {
+  ++waits;
+  if (onLineFlush) onLineFlush();
+  Advance(std::max<uint32_t>(maxMs, 1));
+}
+
+void FakeClock::Advance(uint64_t ms) {
+  monotonicMs += ms;
+  wallMs = (wallMs + ms) % kDayMs;
+}
+
+void FakeClock::SetTimeOfDay(TimeOfDay t) {
+  wallMs = t.hour * 3600000ull + t.minute * 60000ull + t.second * 1000ull + t.hundredths * 10ull;
+}
+
+// ---- line
+
+namespace {
+// Drops the scripted pieces that are used up; returns whether a byte is due.
+bool DueByte(std::deque<TimedBytes>& queue, uint64_t now) {
+  while (!queue.empty() && queue.front().bytes.empty()) queue.pop_front();
+  return !queue.empty() && queue.front().atMs <= now;
+}
+
+uint8_t TakeByte(std::deque<TimedBytes>& queue) {
+  uint8_t b = static_cast<uint8_t>(queue.front().bytes.front());
+  queue.front().bytes.erase(0, 1);
+  return b;
+}
+}  // namespace
+
+uint16_t FakeLine::Initialise(uint16_t port) {
+  trace_.Add("init");
+  portsUsed.push_back(port);
+  if (initialiseAnswer == 0x1954) initialisedPort = port;
+  return initialiseAnswer;
+}
+
+void FakeLine::Deinitialise(uint16_t port) {
+  trace_.Add("deinit");
+  portsUsed.push_back(port);
+  deinitialised = true;
+}
+
+bool FakeLine::CarrierUp() const {
+  if (dropAtMs && clock_.monotonicMs >= *dropAtMs) return false;
+  if (dropAfterSends && sent.size() >= *dropAfterSends) return false;
+  return true;
+}
+
+uint16_t FakeLine::Status(uint16_t port) {
+  trace_.Add("status");
+  portsUsed.push_back(port);
+  // A driver answers with other status bits set too; only bit 7 is carrier.
+  return CarrierUp() ? 0x6090 : 0x6010;
+}
+
+void FakeLine::Send(uint16_t port, uint8_t byte) {
+  trace_.Add("send");
+  portsUsed.push_back(port);
+  sent.push_back(static_cast<char>(byte));
+}
+
+uint8_t FakeLine::Receive(uint16_t port) {
+  trace_.Add("recv");
+  portsUsed.push_back(port);
+  while (!DueByte(incoming_, clock_.monotonicMs)) {
+    if (incoming_.empty()) return 0;  // the kit only receives after a peek
+    clock_.Advance(incoming_.front().atMs - clock_.monotonicMs);
+  }
+  return TakeByte(incoming_);
+}
+
+uint16_t FakeLine::Peek(uint16_t port) {
+  trace_.Add("peek");
+  portsUsed.push_back(port);
+  if (!DueByte(incoming_, clock_.monotonicMs)) return 0xFFFF;
+  return static_cast<uint8_t>(incoming_.front().bytes.front());
+}
+
+void FakeLine::Deliver(std::string bytes, uint64_t atMs) {
+  incoming_.push_back({atMs, std::move(bytes)});
+  std::stable_sort(incoming_.begin(), incoming_.end(),
+                   [](const TimedBytes& a, const TimedBytes& b) { return a.atMs < b.atMs; });
+}
+
+// ---- keyboard
+
+bool FakeKeyboard::KeyWaiting() {
+  trace_.Add("kbhit");
+  return DueByte(keys_, clock_.monotonicMs);
+}
+
+uint8_t FakeKeyboard::ReadKey() {
+  trace_.Add("getch");
+  while (!DueByte(keys_, clock_.monotonicMs)) {
+    if (keys_.empty()) ThePlatform().end->End(254);
+    clock_.Advance(keys_.front().atMs - clock_.monotonicMs);
+  }
+  return TakeByte(keys_);
+}
+
+void FakeKeyboard::Press(std::string bytes, uint64_t atMs) {
+  keys_.push_back({atMs, std::move(bytes)});
+  std::stable_sort(keys_.begin(), keys_.end(),
+                   [](const TimedBytes& a, const TimedBytes& b) { return a.atMs < b.atMs; });
+}
+
+// ---- files
+
+namespace {
+bool IsStandard(FileHandle h) { return h >= 0 && h <= 2; }
+}  // namespace
+
+OpenResult FakeFiles::Open(std::string_view dosName, OpenMode mode) {
+  openedNames.emplace_back(dosName);
+  if (failOpenCode != 0 && !failOpenName.empty() &&
+      dosName.find(failOpenName) != std::string_view::npos) {
+    return {-1, failOpenCode};
+  }
+  return target_.Open(dosName, mode);
+}
+
+IoResult FakeFiles::Read(FileHandle h, uint8_t* buffer, std::size_t size) {
+  if (h == kStandardInput) {
+    std::size_t n = std::min(size, input.size() - inputPosition);
+    std::copy_n(input.data() + inputPosition, n, buffer);
+    inputPosition += n;
+    return {n, 0};
+  }
+  if (IsStandard(h)) return {0, 5};
+  if (failReadCode != 0) return {0, failReadCode};
+  return target_.Read(h, buffer, size);
+}
+
+IoResult FakeFiles::Write(FileHandle h, const uint8_t* bytes, std::size_t size) {
+  const char* text = reinterpret_cast<const char*>(bytes);
+  if (h == kStandardOutput) {
+    output.append(text, size);
+    return {size, 0};
+  }
+  if (h == kStandardError) {
+    errors.append(text, size);
+    return {size, 0};
+  }
+  if (IsStandard(h)) return {0, 5};
+  if (!diskSpace) return target_.Write(h, bytes, size);
+  std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(size, *diskSpace));
+  IoResult r = n > 0 ? target_.Write(h, bytes, n) : IoResult{};
+  if (r.code != 0) return r;
+  *diskSpace -= r.count;
+  if (r.count < size) r.code = 101;
+  return r;
+}
+
+uint16_t FakeFiles::Seek(FileHandle h, uint64_t position) {
+  return IsStandard(h) ? 0 : target_.Seek(h, position);
+}
+SizeResult FakeFiles::Size(FileHandle h) { return IsStandard(h) ? SizeResult{} : target_.Size(h); }
+uint16_t FakeFiles::Truncate(FileHandle h, uint64_t length) {
+  return IsStandard(h) ? 5 : target_.Truncate(h, length);
+}
+uint16_t FakeFiles::Close(FileHandle h) { return IsStandard(h) ? 0 : target_.Close(h); }
+bool FakeFiles::IsCharacterDevice(FileHandle h) {
+  return IsStandard(h) ? standardStreamsAreDevices : target_.IsCharacterDevice(h);
+}
+uint16_t FakeFiles::Lock(FileHandle h) { return IsStandard(h) ? 0 : target_.Lock(h); }
+uint16_t FakeFiles::Unlock(FileHandle h) { return IsStandard(h) ? 0 : target_.Unlock(h); }
+uint16_t FakeFiles::Sync(FileHandle h) { return IsStandard(h) ? 0 : target_.Sync(h); }
+
+// ---- end and binding
+
+void FakeEnd::End(uint8_t exitCode) { throw RunEnded{exitCode}; }
+
+FakePlatform::FakePlatform() : FakePlatform(PosixFiles()) {}
+
+FakePlatform::FakePlatform(Files& realFiles) : files(realFiles), saved_(ThePlatform()) {
+  Platform& p = ThePlatform();
+  p.files = &files;
+  p.keyboard = &keyboard;
+  p.line = &line;
+  p.clock = &clock;
+  p.end = &end;
+  clock.onLineFlush = [this] { line.Flush(); };
+}
+
+FakePlatform::~FakePlatform() { ThePlatform() = saved_; }
+
+std::optional<int> RunToEnd(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const RunEnded& ended) {
+    return ended.exitCode;
+  }
+  return std::nullopt;
+}
+
+}  // namespace platform

@@ -1,0 +1,182 @@
+// Test doubles of the platform seam: a clock that moves only when the test or
+// a wait moves it, a scripted line and keyboard whose bytes arrive at chosen
+// times, files that forward to a real Files but capture the standard streams
+// and inject faults, and an end of the run that throws RunEnded so a test
+// sees the exit code without a child process. FakePlatform binds them all.
+//
+// Every poll and request is also written to a shared trace, one token each,
+// so tests can check the order in which the kit asks: "kbhit" (keyboard
+// KeyWaiting), "getch", "status", "peek", "recv", "send", "init", "deinit".
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+struct Trace {
+  std::vector<std::string> tokens;
+  void Add(const char* token) { tokens.push_back(token); }
+  // The tokens joined by blanks, for compact expectations.
+  std::string Joined() const;
+  void Clear() { tokens.clear(); }
+};
+
+class FakeClock : public Clock {
+ public:
+  TimeOfDay Now() override;
+  uint64_t MonotonicMs() override { return monotonicMs; }
+  // Moves both clocks by maxMs (at least 1 ms, so no wait loop can spin).
+  void WaitForInput(uint32_t maxMs) override;
+
+  void Advance(uint64_t ms);
+  // Sets the wall clock without moving the monotonic one (a clock change).
+  void SetTimeOfDay(TimeOfDay t);
+
+  uint64_t monotonicMs = 0;
+  uint64_t wallMs = 0;  // milliseconds since midnight, wraps at 24 h
+  int waits = 0;
+  std::function<void()> onLineFlush;  // a wait flushes the line first
+};
+
+// Bytes that become available at a moment of the fake clock.
+struct TimedBytes {
+  uint64_t atMs = 0;
+  std::string bytes;
+};
+
+class FakeLine : public Line {
+ public:
+  FakeLine(FakeClock& clock, Trace& trace) : clock_(clock), trace_(trace) {}
+
+  uint16_t Initialise(uint16_t port) override;
+  void Deinitialise(uint16_t port) override;
+  uint16_t Status(uint16_t port) override;
+  void Send(uint16_t port, uint8_t byte) override;
+  uint8_t Receive(uint16_t port) override;
+  uint16_t Peek(uint16_t port) override;
+  void Flush() override { ++flushes; }
+
+  // The caller types these bytes; they arrive at the given time.
+  void Deliver(std::string bytes, uint64_t atMs = 0);
+  // The carrier drops at that time, or once that many bytes were sent.
+  void DropCarrierAt(uint64_t ms) { dropAtMs = ms; }
+  void DropCarrierAfterSends(std::size_t n) { dropAfterSends = n; }
+  bool CarrierUp() const;
+
+  uint16_t initialiseAnswer = 0x1954;
+  std::optional<uint16_t> initialisedPort;
+  bool deinitialised = false;
+  std::string sent;  // every byte given to Send
+  std::vector<uint16_t> portsUsed;  // port of every request
+  int flushes = 0;
+
+ private:
+  std::deque<TimedBytes> incoming_;
+  std::optional<uint64_t> dropAtMs;
+  std::optional<std::size_t> dropAfterSends;
+  FakeClock& clock_;
+  Trace& trace_;
+  friend class FakeKeyboard;
+};
+
+class FakeKeyboard : public Keyboard {
+ public:
+  FakeKeyboard(FakeClock& clock, Trace& trace) : clock_(clock), trace_(trace) {}
+
+  bool KeyWaiting() override;
+  // Waits on the fake clock for the next scripted key; with none scripted
+  // the test is wrong, and the call ends the run with exit code 254.
+  uint8_t ReadKey() override;
+  void SetEndOfInputEndsRun(bool ends) override { endOfInputEndsRun = ends; }
+
+  // The local user presses these keys (extended keys as 0 and scan code).
+  void Press(std::string bytes, uint64_t atMs = 0);
+
+  std::optional<bool> endOfInputEndsRun;
+
+ private:
+  std::deque<TimedBytes> keys_;
+  FakeClock& clock_;
+  Trace& trace_;
+};
+
+// Forwards to a real Files (the POSIX one unless told otherwise) and captures
+// the three standard streams: standard input reads from `input`, standard
+// output and standard error append to `output` and `errors`.
+class FakeFiles : public Files {
+ public:
+  explicit FakeFiles(Files& target) : target_(target) {}
+
+  OpenResult Open(std::string_view dosName, OpenMode mode) override;
+  IoResult Read(FileHandle h, uint8_t* buffer, std::size_t size) override;
+  IoResult Write(FileHandle h, const uint8_t* bytes, std::size_t size) override;
+  uint16_t Seek(FileHandle h, uint64_t position) override;
+  SizeResult Size(FileHandle h) override;
+  uint16_t Truncate(FileHandle h, uint64_t length) override;
+  uint16_t Close(FileHandle h) override;
+  bool IsCharacterDevice(FileHandle h) override;
+  uint16_t Lock(FileHandle h) override;
+  uint16_t Unlock(FileHandle h) override;
+  uint16_t Sync(FileHandle h) override;
+
+  std::string input;
+  std::size_t inputPosition = 0;
+  std::string output;
+  std::string errors;
+  bool standardStreamsAreDevices = true;
+
+  // Faults: opens of names containing failOpenName fail with failOpenCode;
+  // writes to disk files store at most diskSpace more bytes, then 101;
+  // reads of disk files fail with failReadCode; opened names are recorded.
+  std::string failOpenName;
+  uint16_t failOpenCode = 0;
+  std::optional<uint64_t> diskSpace;
+  uint16_t failReadCode = 0;
+  std::vector<std::string> openedNames;
+
+ private:
+  Files& target_;
+};
+
+struct RunEnded {
+  uint8_t exitCode;
+};
+
+class FakeEnd : public ProcessEnd {
+ public:
+  [[noreturn]] void End(uint8_t exitCode) override;
+};
+
+// Binds a whole fake platform for the lifetime of the object, on top of the
+// real files given (the POSIX files by default), and puts back what was
+// bound before. The command line is set with SetCommandLineText.
+class FakePlatform {
+ public:
+  FakePlatform();
+  explicit FakePlatform(Files& realFiles);
+  ~FakePlatform();
+  FakePlatform(const FakePlatform&) = delete;
+  FakePlatform& operator=(const FakePlatform&) = delete;
+
+  Trace trace;
+  FakeClock clock;
+  FakeLine line{clock, trace};
+  FakeKeyboard keyboard{clock, trace};
+  FakeFiles files;
+  FakeEnd end;
+
+ private:
+  Platform saved_;
+};
+
+// Runs body; returns the exit code if it ended the run, nothing if it returned.
+std::optional<int> RunToEnd(const std::function<void()>& body);
+
+}  // namespace platform

@@ -1,0 +1,30 @@
+// The bound platform and the command line, shared by every implementation.
+#include "platform/platform.h"
+
+#include <string>
+
+namespace platform {
+namespace {
+std::string commandLine;
+}  // namespace
+
+Platform& ThePlatform() {
+  static Platform bound;
+  return bound;
+}
+
+// DOS hands a program its parameters as one text; the words are joined with
+// a blank so that splitting them again gives the same words.
+void SetCommandLine(int argc, char** argv) {
+  commandLine.clear();
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) commandLine += ' ';
+    commandLine += argv[i];
+  }
+}
+
+void SetCommandLineText(std::string_view text) { commandLine.assign(text); }
+
+std::string_view CommandLineText() { return commandLine; }
+
+}  // namespace platform

@@ -1,0 +1,142 @@
+// The platform seam: every call from the system's code to the outside world
+// (files, the local keyboard, the time of day, the caller's line and the end
+// of the run) goes through one of the interfaces below. Production binds the
+// POSIX implementations at start-up (BindPosixPlatform); tests bind fakes.
+// Failures are reported as DOS error codes (0 = success) from one errno map.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace platform {
+
+using FileHandle = int;
+constexpr FileHandle kStandardInput = 0;
+constexpr FileHandle kStandardOutput = 1;
+constexpr FileHandle kStandardError = 2;
+
+enum class OpenMode : uint8_t {
+  kReadOnly,   // existing file, read only
+  kReadWrite,  // existing file, read and write (never created)
+  kCreate,     // created as an ordinary file, or cut to length 0, read and write
+};
+
+struct OpenResult {
+  FileHandle handle = -1;
+  uint16_t code = 0;  // DOS error code, 0 when opened
+};
+
+struct IoResult {
+  std::size_t count = 0;  // bytes moved
+  uint16_t code = 0;      // DOS error code; a write that stores fewer bytes on a disk file is 101
+};
+
+struct SizeResult {
+  uint64_t size = 0;
+  uint16_t code = 0;
+};
+
+// Files by DOS name: the first 79 characters count, a NUL ends the name, both
+// separators work, and a component missing in exactly that case is matched
+// case-insensitively in its directory.
+class Files {
+ public:
+  virtual ~Files() = default;
+  virtual OpenResult Open(std::string_view dosName, OpenMode mode) = 0;
+  virtual IoResult Read(FileHandle h, uint8_t* buffer, std::size_t size) = 0;
+  virtual IoResult Write(FileHandle h, const uint8_t* bytes, std::size_t size) = 0;
+  virtual uint16_t Seek(FileHandle h, uint64_t position) = 0;
+  virtual SizeResult Size(FileHandle h) = 0;
+  virtual uint16_t Truncate(FileHandle h, uint64_t length) = 0;
+  virtual uint16_t Close(FileHandle h) = 0;
+  virtual bool IsCharacterDevice(FileHandle h) = 0;
+  // An exclusive advisory lock on the whole file, waited for; and its release.
+  virtual uint16_t Lock(FileHandle h) = 0;
+  virtual uint16_t Unlock(FileHandle h) = 0;
+  // Everything written so far reaches the disk before this returns.
+  virtual uint16_t Sync(FileHandle h) = 0;
+};
+
+// The local keyboard (standard input). Keys without a character arrive as the
+// extended pair: ReadKey gives 0, then the PC scan code. The break key ends
+// the run with exit code 255 from inside the keyboard layer.
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  // A key is waiting; it is not taken.
+  virtual bool KeyWaiting() = 0;
+  // The next key byte, waiting for one without burning the CPU.
+  virtual uint8_t ReadKey() = 0;
+  // Whether the end of the keyboard's input ends the run (a local call, where
+  // nobody is left to type) or just means no more local keys (a remote call).
+  virtual void SetEndOfInputEndsRun(bool ends) = 0;
+};
+
+// The caller's line, as a FOSSIL driver offers it: six requests on a 0-based
+// port number. Answers follow the driver's conventions (see each request).
+class Line {
+ public:
+  virtual ~Line() = default;
+  // 0x1954 exactly when the line behind the port opened.
+  virtual uint16_t Initialise(uint16_t port) = 0;
+  virtual void Deinitialise(uint16_t port) = 0;
+  // Line status in AX; bit 7 (0x80) is set while the carrier is present.
+  virtual uint16_t Status(uint16_t port) = 0;
+  // Sends one byte; the byte may be held in a transmit buffer until Flush.
+  virtual void Send(uint16_t port, uint8_t byte) = 0;
+  // Takes one received byte, waiting for one.
+  virtual uint8_t Receive(uint16_t port) = 0;
+  // The next received byte without taking it, or 0xFFFF when none waits.
+  virtual uint16_t Peek(uint16_t port) = 0;
+  // Puts every held byte on the wire.
+  virtual void Flush() = 0;
+};
+
+struct TimeOfDay {
+  uint8_t hour = 0;
+  uint8_t minute = 0;
+  uint8_t second = 0;
+  uint8_t hundredths = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // The local wall clock.
+  virtual TimeOfDay Now() = 0;
+  // Milliseconds on a monotonic clock: not moved by midnight or clock changes.
+  virtual uint64_t MonotonicMs() = 0;
+  // Releases the CPU between polls: flushes the line, then blocks until the
+  // keyboard or the line has input or hangs up, or at most maxMs pass.
+  virtual void WaitForInput(uint32_t maxMs) = 0;
+};
+
+// The end of the run: restores the terminal and the line, then exits.
+class ProcessEnd {
+ public:
+  virtual ~ProcessEnd() = default;
+  [[noreturn]] virtual void End(uint8_t exitCode) = 0;
+};
+
+struct Platform {
+  Files* files = nullptr;
+  Keyboard* keyboard = nullptr;
+  Line* line = nullptr;
+  Clock* clock = nullptr;
+  ProcessEnd* end = nullptr;
+};
+
+// The bound platform. Tests rebind it; production calls BindPosixPlatform once.
+Platform& ThePlatform();
+
+// The command line and the environment.
+void SetCommandLine(int argc, char** argv);
+void SetCommandLineText(std::string_view text);
+std::string_view CommandLineText();
+
+// Binds the POSIX implementations and installs the run's signal handling
+// (posix_platform.h has the door's extra start-up call for the keyboard).
+void BindPosixPlatform();
+
+}  // namespace platform

@@ -1,0 +1,26 @@
+// The POSIX implementations behind the seam, one per interface, each in its
+// own file: posix_files.cpp, the keyboard and clock in posix_console.cpp and
+// posix_clock.cpp, the end of the run in posix_end.cpp, and the FOSSIL
+// stand-in in fossil_line.cpp over the line backends (line_*.cpp).
+#pragma once
+
+#include "platform/platform.h"
+
+namespace platform {
+
+Files& PosixFiles();
+Keyboard& PosixKeyboard();
+Clock& PosixClock();
+ProcessEnd& PosixProcessEnd();
+Line& FossilLine();
+
+// Installs the signal handling of the run: SIGINT, SIGHUP and SIGTERM end it
+// with exit code 255, fatal signals restore the terminal and the line first,
+// and SIGPIPE is ignored so that a write to a closed line is just a failure.
+void InstallSignalHandling();
+
+// Puts a terminal keyboard in raw mode for the run (the door only: the
+// picker never reads keys and may read its entries from standard input).
+void StartLocalKeyboard();
+
+}  // namespace platform
