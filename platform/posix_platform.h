@@ -14,6 +14,13 @@ Clock& PosixClock();
 ProcessEnd& PosixProcessEnd();
 Line& FossilLine();
 
+// What WaitForInput blocks on: the keyboard's and the open line's
+// descriptors, -1 when there is none. The line reports whether bytes it
+// already holds are waiting, so a wait never sleeps on them.
+int KeyboardWaitHandle();
+int FossilLineWaitHandle();
+bool FossilLineHoldsInput();
+
 // Installs the signal handling of the run: SIGINT, SIGHUP and SIGTERM end it
 // with exit code 255, fatal signals restore the terminal and the line first,
 // and SIGPIPE is ignored so that a write to a closed line is just a failure.
