@@ -1,0 +1,16 @@
+// The door's entry point: binds the platform, opens the console on standard
+// output and runs the start-up.
+#include "common/io_error.h"
+#include "common/text_file.h"
+#include "doorkit/door_startup.h"
+#include "platform/platform.h"
+#include "platform/posix_platform.h"
+
+int main(int argc, char** argv) {
+  platform::SetCommandLine(argc, argv);
+  platform::BindPosixPlatform();
+  platform::StartLocalKeyboard();
+  OpenConsole(platform::kStandardOutput);
+  DoorStartup();
+  HaltProgram(0);
+}
