@@ -1,0 +1,127 @@
+// Key input and the pause: the waiting tests of both sides, the translation
+// of ESC sequences and extended pairs into key codes, and the pause on the
+// monotonic clock. Every wait polls; between rounds that found nothing the
+// platform may sleep a few milliseconds until input arrives, which changes
+// only the idle time, never the order of the tests.
+#include "doorkit/key_input.h"
+
+#include <algorithm>
+
+#include "doorkit/door_state.h"
+#include "doorkit/remote.h"
+#include "platform/platform.h"
+
+namespace {
+
+// Longest idle time between two rounds of polling.
+constexpr uint32_t kPollIdleMs = 10;
+
+// How long the caller's terminal gets to send the rest of an ESC sequence.
+constexpr uint16_t kSequenceWait = 25;
+
+// The first byte of an extended pair.
+constexpr uint8_t kExtendedPairLead = 0;
+
+struct ExtendedKey {
+  uint8_t scanCode;
+  KeyCode code;
+};
+
+// The second bytes of extended pairs that have a key code; any other gives
+// KeyUnmapped.
+constexpr ExtendedKey ExtendedKeyTable[] = {
+    {8, 207},      {20, 209},      {27, KeyEscape}, {36, 211},       {46, 210},  {72, KeyUp},
+    {75, KeyLeft}, {77, KeyRight}, {80, KeyDown},   {83, KeyDelete}, {254, 254},
+};
+
+KeyCode TranslateExtendedKey(uint8_t scanCode) {
+  for (const ExtendedKey& key : ExtendedKeyTable) {
+    if (key.scanCode == scanCode) return key.code;
+  }
+  return KeyUnmapped;
+}
+
+KeyCode TranslateCursorKey(uint8_t finalChar) {
+  switch (finalChar) {
+    case 'A':
+      return KeyUp;
+    case 'B':
+      return KeyDown;
+    case 'C':
+      return KeyRight;
+    case 'D':
+      return KeyLeft;
+    default:
+      return KeyUnmapped;
+  }
+}
+
+void IdleBetweenPolls() { platform::ThePlatform().clock->WaitForInput(kPollIdleMs); }
+
+// The first byte of a key: in LocalMode from the local keyboard only,
+// otherwise from whichever side has one, the local side winning a tie.
+uint8_t ReadFirstChar() {
+  if (DoorState.LocalMode) {
+    while (!LocalKeyWaiting()) IdleBetweenPolls();
+    return ReadLocalChar();
+  }
+  while (!LocalKeyWaiting() && !RemoteCharWaiting()) IdleBetweenPolls();
+  return LocalKeyWaiting() ? ReadLocalChar() : ReadRemoteChar();
+}
+
+}  // namespace
+
+bool LocalKeyWaiting() {
+  bool waiting = platform::ThePlatform().keyboard->KeyWaiting();
+  WatchCarrier();
+  return waiting;
+}
+
+bool RemoteCharWaiting() {
+  bool waiting = PeekRemoteChar() != 0xFFFF;
+  WatchCarrier();
+  return waiting;
+}
+
+bool KeyWaiting() {
+  if (!CarrierPresent() && !DoorState.LocalMode) EndOnCarrierLoss(kCarrierLostMessage);
+  if (DoorState.LocalMode) return LocalKeyWaiting();
+  return LocalKeyWaiting() || RemoteCharWaiting();
+}
+
+uint8_t ReadLocalChar() { return platform::ThePlatform().keyboard->ReadKey(); }
+
+KeyCode ReadKeyCode() {
+  uint8_t current = ReadFirstChar();
+
+  // The rest of an ESC sequence always comes from the caller's line, even
+  // after a local ESC and in LocalMode; whatever is not taken here stays in
+  // the line's buffer as keys of their own.
+  if (current == KeyEscape) {
+    if (!RemoteCharWaiting()) Pause(kSequenceWait);
+    if (!RemoteCharWaiting()) return KeyEscape;
+    current = ReadRemoteChar();
+    if (!RemoteCharWaiting()) Pause(kSequenceWait);
+    if (RemoteCharWaiting() && current == '[') return TranslateCursorKey(ReadRemoteChar());
+  }
+
+  // An extended pair: the second byte may come from either side.
+  if (current == kExtendedPairLead) {
+    if (!LocalKeyWaiting() && !RemoteCharWaiting()) return current;
+    uint8_t scanCode = LocalKeyWaiting() ? ReadLocalChar() : ReadRemoteChar();
+    return TranslateExtendedKey(scanCode);
+  }
+  return current;
+}
+
+void Pause(uint16_t hundredths) {
+  platform::Clock& clock = *platform::ThePlatform().clock;
+  const uint64_t start = clock.MonotonicMs();
+  const uint64_t length = uint64_t{hundredths} * 10;
+  for (;;) {
+    if (KeyWaiting()) return;
+    const uint64_t elapsed = clock.MonotonicMs() - start;
+    if (elapsed >= length) return;
+    clock.WaitForInput(static_cast<uint32_t>(std::min<uint64_t>(kPollIdleMs, length - elapsed)));
+  }
+}

@@ -1,0 +1,64 @@
+// The line editor. It draws only the initial text, each character typed and
+// the blank that erases a character, and relies on the terminal moving the
+// cursor one column for each character it echoes.
+#include "doorkit/line_editor.h"
+
+#include "doorkit/door_state.h"
+#include "doorkit/key_input.h"
+#include "doorkit/remote.h"
+
+namespace {
+
+ShortText OneChar(uint8_t c) {
+  ShortText text;
+  text.Append(c);
+  return text;
+}
+
+}  // namespace
+
+ShortText EditLine(const ShortText& initial, uint8_t column, uint8_t row, uint8_t maxLength,
+                   ColorIndex foreground, ColorIndex background) {
+  ShortText text = initial;
+  uint8_t count = text.length;
+  bool finished = false;
+  DoorState.EditEndKey = 0;
+
+  SendText(AnsiGotoXY(column, row));
+  SendText(AnsiColor(foreground, background));
+  SendText(text);
+
+  while (!finished) {
+    const KeyCode key = ReadKeyCode();
+    switch (key) {
+      case KeyBackspace:
+        if (count > 0) {
+          --count;
+          // The column of the removed character, in 8-bit arithmetic.
+          const uint8_t at = static_cast<uint8_t>(column + count);
+          SendText(AnsiGotoXY(at, row));
+          SendText(" ");
+          SendText(AnsiGotoXY(at, row));
+          text.DropLast();
+        }
+        break;
+      case KeyEnter:
+      case KeyEscape:
+        DoorState.EditEndKey = key;
+        finished = true;
+        break;
+      case KeyUp:
+      case KeyDown:
+      case KeyUnmapped:
+        break;
+      default:
+        if (text.Length() < maxLength) {
+          text.Append(key);
+          ++count;
+          SendText(OneChar(key));
+        }
+        break;
+    }
+  }
+  return text;
+}

@@ -1,0 +1,16 @@
+// The line editor: one line of text typed into a field at a fixed place on
+// both screens. Characters are added at the end only, Backspace removes the
+// last one, and Enter or Escape ends the edit.
+#pragma once
+
+#include <cstdint>
+
+#include "common/ansi.h"
+#include "common/short_text.h"
+
+// Shows the initial text at the column and row in the colours, lets the user
+// edit it and returns the text as it stands when Enter or Escape is pressed;
+// DoorState.EditEndKey tells which (13 or 27). A text already longer than
+// the maximum is kept whole; nothing is added until it is shorter.
+ShortText EditLine(const ShortText& initial, uint8_t column, uint8_t row, uint8_t maxLength,
+                   ColorIndex foreground, ColorIndex background);

@@ -1,0 +1,191 @@
+// Tests of the line editor on the fake line and clock: what it draws, what
+// each key code does to the text, the maximum length, the 8-bit column
+// arithmetic of the erasing blank, and the key that ended the edit.
+#include "doorkit/line_editor.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/io_error.h"
+#include "common/text_file.h"
+#include "doorkit/door_state.h"
+#include "platform/fake_platform.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+// A fake platform with the kit's globals as start-up leaves them for a
+// remote call.
+struct FakeKit : platform::FakePlatform {
+  FakeKit() {
+    DoorState.LocalMode = false;
+    DoorState.ComPort = 1;
+    DoorState.EditEndKey = 99;
+    PendingIoError = 0;
+    OpenConsole(platform::kStandardOutput);
+  }
+
+  // The caller types each key on its own, a second apart, so that no key is
+  // taken as the rest of an ESC sequence or of an extended pair.
+  void Type(const std::vector<std::string>& keys) {
+    uint64_t at = 1000;
+    for (const std::string& key : keys) {
+      line.Deliver(key, at);
+      at += 1000;
+    }
+  }
+
+  // What reached the caller after the field was first drawn.
+  std::string SentAfterDrawing(std::size_t drawn) const { return line.sent.substr(drawn); }
+};
+
+const std::string kColor = "\x1b[0;37;40m";  // foreground 7 on background 0
+
+std::string Drawn(const std::string& gotoXY, const std::string& initial) {
+  return gotoXY + kColor + initial;
+}
+
+struct EditCase {
+  const char* name;
+  std::string initial;
+  uint8_t column;
+  uint8_t maxLength;
+  std::vector<std::string> keys;
+  std::string result;
+  uint8_t endKey;
+  std::string sentWhileEditing;
+};
+
+// Every case is drawn at row 5.
+const EditCase kEditCases[] = {
+    {"Enter on an empty field", "", 10, 20, {"\r"}, "", 13, ""},
+    {"Escape returns the text", "", 10, 20, {"a", "b", "c", "\x1b"}, "abc", 27, "abc"},
+    {"backspace erases the last character",
+     "hello",
+     10,
+     20,
+     {"\b", "\r"},
+     "hell",
+     13,
+     "\x1b[5;14H \x1b[5;14H"},
+    {"backspace on an empty text does nothing", "", 10, 20, {"\b", "\b", "\r"}, "", 13, ""},
+    {"typing after a backspace",
+     "ab",
+     10,
+     20,
+     {"\b", "x", "\r"},
+     "ax",
+     13,
+     "\x1b[5;11H \x1b[5;11Hx"},
+    {"full text drops characters", "", 10, 3, {"a", "b", "c", "d", "\r"}, "abc", 13, "abc"},
+    {"full text still erases",
+     "abc",
+     10,
+     3,
+     {"d", "\b", "d", "\x1b"},
+     "abd",
+     27,
+     "\x1b[5;12H \x1b[5;12Hd"},
+    {"maximum length 0", "xy", 10, 0, {"a", "\r"}, "xy", 13, ""},
+    {"maximum length 0, empty text", "", 10, 0, {"a", "\r"}, "", 13, ""},
+    {"initial text longer than the maximum",
+     "hello",
+     10,
+     3,
+     {"a", "\b", "a", "\b", "\b", "a", "\r"},
+     "hea",
+     13,
+     "\x1b[5;14H \x1b[5;14H\x1b[5;13H \x1b[5;13H\x1b[5;12H \x1b[5;12Ha"},
+    {"column past 255 wraps",
+     "abcdefghij",
+     250,
+     20,
+     {"\b", "\r"},
+     "abcdefghi",
+     13,
+     "\x1b[5;3H \x1b[5;3H"},
+    {"column at 255 after the last backspace",
+     "a",
+     255,
+     20,
+     {"\b", "\r"},
+     "",
+     13,
+     "\x1b[5;255H \x1b[5;255H"},
+};
+
+TEST(LineEditor, EditsAndEnds) {
+  for (const EditCase& c : kEditCases) {
+    SCOPED_TRACE(c.name);
+    FakeKit kit;
+    kit.Type(c.keys);
+    ShortText result = EditLine(ShortText(c.initial), c.column, 5, c.maxLength, 7, 0);
+    EXPECT_EQ(std::string(result.View()), c.result);
+    EXPECT_EQ(DoorState.EditEndKey, c.endKey);
+    const std::string drawn = Drawn("\x1b[5;" + std::to_string(c.column) + "H", c.initial);
+    ASSERT_EQ(kit.line.sent.substr(0, drawn.size()), drawn);
+    EXPECT_EQ(kit.SentAfterDrawing(drawn.size()), c.sentWhileEditing);
+    EXPECT_EQ(kit.files.output, kit.line.sent) << "both screens see the same";
+  }
+}
+
+TEST(LineEditor, DrawsWithThreeSeparateTexts) {
+  FakeKit kit;
+  kit.Type({"\r"});
+  EditLine("ab", 35, 16, 20, 14, 1);
+  EXPECT_EQ(kit.line.sent, "\x1b[16;35H\x1b[1;33;44mab");
+  // Each SendText checks the carrier once before its first byte.
+  std::string draw = "status";
+  for (std::size_t i = 0; i < 8; ++i) draw += " send";
+  draw += " status";
+  for (std::size_t i = 0; i < 10; ++i) draw += " send";
+  draw += " status send send kbhit";
+  EXPECT_EQ(kit.trace.Joined().substr(0, draw.size()), draw);
+}
+
+struct CodeCase {
+  const char* name;
+  std::string typed;  // one key as the caller's terminal sends it
+  bool added;
+  char code;
+};
+
+const CodeCase kCodeCases[] = {
+    {"Right", "\x1b[C", true, '\xcc'},
+    {"Left", "\x1b[D", true, '\xce'},
+    {"Delete", "\0\x53"s, true, '\xcd'},
+    {"0,8", "\0\x08"s, true, '\xcf'},
+    {"Alt-T", "\0\x14"s, true, '\xd1'},
+    {"Alt-C", "\0\x2e"s, true, '\xd2'},
+    {"Alt-J", "\0\x24"s, true, '\xd3'},
+    {"0,254", "\0\xfe"s, true, '\xfe'},
+    {"tab", "\t", true, '\t'},
+    {"byte 127 is not a backspace", "\x7f", true, '\x7f'},
+    {"lone 0", "\0"s, true, '\0'},
+    {"byte 204 typed directly", "\xcc", true, '\xcc'},
+    {"Up", "\x1b[A", false, 0},
+    {"Down", "\x1b[B", false, 0},
+    {"unmapped sequence", "\x1b[H", false, 0},
+    {"unmapped pair", "\0\x3b"s, false, 0},
+    {"byte 200 typed directly", "\xc8", false, 0},
+    {"byte 208 typed directly", "\xd0", false, 0},
+    {"byte 255 typed directly", "\xff", false, 0},
+};
+
+TEST(LineEditor, KeyCodesAddedOrIgnored) {
+  for (const CodeCase& c : kCodeCases) {
+    SCOPED_TRACE(c.name);
+    FakeKit kit;
+    kit.Type({c.typed, "\r"});
+    ShortText result = EditLine("", 1, 1, 20, 7, 0);
+    const std::string expected = c.added ? std::string(1, c.code) : "";
+    EXPECT_EQ(std::string(result.View()), expected);
+    EXPECT_EQ(kit.SentAfterDrawing(Drawn("\x1b[1;1H", "").size()), expected);
+    EXPECT_EQ(DoorState.EditEndKey, 13);
+  }
+}
+
+}  // namespace
