@@ -1,0 +1,252 @@
+// The FOSSIL stand-in of fossil_line.h over the line backends.
+//
+// The kit asks for the status before every text it sends, so a status that
+// follows sends is answered from the last real look while the coarse
+// monotonic clock has not moved on (a few milliseconds at most); any other
+// request in between, and a Flush, makes the next status look again. A
+// read or write that finds the line hung up settles the carrier for good.
+#include "platform/fossil_line.h"
+
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "platform/line_backend.h"
+#include "platform/line_spec.h"
+#include "platform/posix_platform.h"
+#include "platform/restore_hooks.h"
+
+namespace platform {
+namespace {
+
+constexpr uint16_t kOpened = 0x1954;
+constexpr uint16_t kCarrierBit = 0x80;
+constexpr uint16_t kNothingWaiting = 0xFFFF;
+// A 1-based port parameter of 0 asks for this port, which no board has.
+constexpr uint16_t kNoSuchPort = 0xFFFF;
+// How long the end-of-run flush waits on a line that takes no bytes.
+constexpr int kFinalFlushWaitMs = 2000;
+// How often a Receive that waits looks at the carrier.
+constexpr int kReceivePollMs = 100;
+
+uint64_t CoarseMs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+  return static_cast<uint64_t>(t.tv_sec) * 1000 + static_cast<uint64_t>(t.tv_nsec) / 1000000;
+}
+
+void Complain(uint16_t port, const std::string& source, const std::string& why) {
+  std::string line = "fossil port " + std::to_string(port) + ": ";
+  if (!source.empty()) line += source + ": ";
+  line += why + "\n";
+  ssize_t ignored = write(kStandardError, line.data(), line.size());
+  (void)ignored;
+}
+
+// The backend for a spec, or nullptr with the reason in why.
+LineBackend* OpenSpec(const LineSpec& spec, std::string& why) {
+  switch (spec.kind) {
+    case LineSpec::Kind::kDevice:
+      return OpenSerialDevice(spec.path, why);
+    case LineSpec::Kind::kDescriptor:
+      return OpenInheritedDescriptor(spec.descriptor, why);
+    case LineSpec::Kind::kTelnet: {
+      LineBackend* transport = OpenInheritedDescriptor(spec.descriptor, why);
+      return transport != nullptr ? OpenTelnet(transport) : nullptr;
+    }
+    case LineSpec::Kind::kTcp:
+      return ConnectTcp(spec.host, spec.tcpPort, why);
+    case LineSpec::Kind::kNone:
+      return OpenNoLine();
+    case LineSpec::Kind::kBad:
+      break;
+  }
+  why = spec.error;
+  return nullptr;
+}
+
+class FossilDriver final : public Line {
+ public:
+  uint16_t Initialise(uint16_t port) override {
+    if (backend_.load() != nullptr) {
+      if (port == port_) return kOpened;
+      Complain(port, "", "port " + std::to_string(port_) + " is already open");
+      return 0;
+    }
+    if (port == kNoSuchPort) {
+      Complain(port, "", "no such port (the door's port parameter counts from 1)");
+      return 0;
+    }
+    uint32_t portParameter = static_cast<uint32_t>(port) + 1;
+    std::string own = "FOSSIL_COM" + std::to_string(portParameter);
+    std::string source;
+    LineSpec spec;
+    if (const char* v = std::getenv(own.c_str()); v != nullptr && *v != '\0') {
+      source = own + "=" + v;
+      spec = ParseLineSpec(v, portParameter);
+    } else if (const char* all = std::getenv("FOSSIL_COM"); all != nullptr && *all != '\0') {
+      source = std::string("FOSSIL_COM=") + all;
+      spec = ParseLineSpec(all, portParameter);
+    } else {
+      spec.kind = LineSpec::Kind::kDevice;
+      spec.path = "/dev/ttyS" + std::to_string(port);
+      source = own + " and FOSSIL_COM unset, " + spec.path;
+    }
+    std::string why;
+    LineBackend* opened = OpenSpec(spec, why);
+    if (opened == nullptr) {
+      Complain(port, source, why);
+      return 0;
+    }
+    port_ = port;
+    txCount_ = 0;
+    rxStart_ = rxEnd_ = 0;
+    hungUp_ = false;
+    carrier_ = opened->CarrierPresent();
+    lastCheckMs_ = CoarseMs();
+    sentSinceCheck_ = false;
+    backend_.store(opened);
+    if (!hookAdded_) {
+      AddRestoreHook(RestoreFossilLine);
+      hookAdded_ = true;
+    }
+    return kOpened;
+  }
+
+  void Deinitialise(uint16_t port) override {
+    if (!IsOpen(port)) return;
+    FlushHeld(-1);
+    Release();
+  }
+
+  uint16_t Status(uint16_t port) override {
+    if (!IsOpen(port) || hungUp_) return 0;
+    if (!sentSinceCheck_ || CoarseMs() != lastCheckMs_) LookAtCarrier();
+    return carrier_ ? kCarrierBit : 0;
+  }
+
+  void Send(uint16_t port, uint8_t byte) override {
+    if (!IsOpen(port) || hungUp_) return;
+    tx_[txCount_++] = byte;
+    sentSinceCheck_ = true;
+    if (txCount_ == kTransmitBufferSize) FlushHeld(-1);
+  }
+
+  uint8_t Receive(uint16_t port) override {
+    if (!IsOpen(port)) return 0;
+    sentSinceCheck_ = false;
+    if (rxStart_ == rxEnd_) {
+      // The caller can only answer what has reached it.
+      FlushHeld(-1);
+      for (;;) {
+        Fill();
+        if (rxStart_ != rxEnd_ || hungUp_) break;
+        LookAtCarrier();
+        int handle = backend_.load()->WaitHandle();
+        if (!carrier_ || handle < 0) break;
+        pollfd p{handle, POLLIN, 0};
+        poll(&p, 1, kReceivePollMs);
+      }
+      // A line that hung up or has no caller has nothing to give.
+      if (rxStart_ == rxEnd_) return 0;
+    }
+    return rx_[rxStart_++];
+  }
+
+  uint16_t Peek(uint16_t port) override {
+    if (!IsOpen(port)) return kNothingWaiting;
+    sentSinceCheck_ = false;
+    if (rxStart_ == rxEnd_) Fill();
+    return rxStart_ != rxEnd_ ? rx_[rxStart_] : kNothingWaiting;
+  }
+
+  void Flush() override {
+    if (backend_.load() == nullptr) return;
+    sentSinceCheck_ = false;
+    FlushHeld(-1);
+  }
+
+  int WaitHandle() const {
+    LineBackend* b = backend_.load();
+    return b != nullptr && !hungUp_ && carrier_ ? b->WaitHandle() : -1;
+  }
+
+  bool HoldsInput() const { return rxStart_ != rxEnd_; }
+
+  // The restore hook's work; may run from a signal handler, so it gives up
+  // flushing when it interrupted a flush.
+  void Restore() {
+    if (backend_.load() == nullptr) return;
+    if (!flushing_) FlushHeld(kFinalFlushWaitMs);
+    Release();
+  }
+
+ private:
+  bool IsOpen(uint16_t port) const { return backend_.load() != nullptr && port == port_; }
+
+  void LookAtCarrier() {
+    carrier_ = backend_.load()->CarrierPresent();
+    lastCheckMs_ = CoarseMs();
+    sentSinceCheck_ = false;
+  }
+
+  void Fill() {
+    if (hungUp_) return;
+    rxStart_ = 0;
+    LineRead got = backend_.load()->ReadWaiting(rx_, kReceiveBufferSize);
+    rxEnd_ = got.count;
+    if (got.hungUp) HangUp();
+  }
+
+  void FlushHeld(int maxWaitMs) {
+    std::size_t count = txCount_;
+    txCount_ = 0;
+    if (count == 0 || hungUp_) return;
+    flushing_ = true;
+    bool written = backend_.load()->WriteAll(tx_, count, maxWaitMs);
+    flushing_ = false;
+    if (!written) HangUp();
+  }
+
+  void HangUp() {
+    hungUp_ = true;
+    carrier_ = false;
+  }
+
+  void Release() {
+    LineBackend* b = backend_.exchange(nullptr);
+    if (b != nullptr) b->Release();
+    txCount_ = 0;
+    rxStart_ = rxEnd_ = 0;
+  }
+
+  std::atomic<LineBackend*> backend_{nullptr};
+  uint16_t port_ = 0;
+  bool hungUp_ = false;
+  bool carrier_ = false;
+  bool sentSinceCheck_ = false;
+  uint64_t lastCheckMs_ = 0;
+  volatile bool flushing_ = false;
+  bool hookAdded_ = false;
+  uint8_t tx_[kTransmitBufferSize] = {};
+  std::size_t txCount_ = 0;
+  uint8_t rx_[kReceiveBufferSize] = {};
+  std::size_t rxStart_ = 0;
+  std::size_t rxEnd_ = 0;
+};
+
+FossilDriver driver;
+
+}  // namespace
+
+Line& FossilLine() { return driver; }
+int FossilLineWaitHandle() { return driver.WaitHandle(); }
+bool FossilLineHoldsInput() { return driver.HoldsInput(); }
+void RestoreFossilLine() { driver.Restore(); }
+
+}  // namespace platform

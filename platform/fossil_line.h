@@ -1,0 +1,23 @@
+// The FOSSIL stand-in: FossilLine() (posix_platform.h) is the caller's line
+// behind the six driver requests. Initialise picks the line for its port
+// from FOSSIL_COM<port+1>, or else FOSSIL_COM, or else /dev/ttyS<port>, and
+// says on standard error, in one line, why a line did not open. Send holds
+// bytes in a transmit buffer that goes on the wire when it is full, on
+// Flush (every wait for input flushes), on Deinitialise and at the end of
+// the run. One port is open at a time; requests on any other port are
+// harmless and answer "nothing".
+#pragma once
+
+#include <cstddef>
+
+namespace platform {
+
+constexpr std::size_t kTransmitBufferSize = 4096;
+constexpr std::size_t kReceiveBufferSize = 512;
+
+// The end-of-run restore hook that the first successful Initialise
+// registers: puts the held bytes on the wire (giving up on a line that
+// stays busy for seconds) and the line back as the board left it.
+void RestoreFossilLine();
+
+}  // namespace platform

@@ -1,0 +1,51 @@
+// The backends behind the FOSSIL stand-in (fossil_line.cpp): each moves the
+// raw bytes of one kind of caller line and knows whether its carrier is
+// present. FossilLine holds the transmit and receive buffers and picks the
+// backend; a backend only talks to its descriptor. Every backend lives in
+// static storage, so the end-of-run restore can reach it from a signal
+// handler.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// What a read that never waits found.
+struct LineRead {
+  std::size_t count = 0;
+  bool hungUp = false;  // the other side closed, or the line failed for good
+};
+
+class LineBackend {
+ public:
+  // Takes the bytes that are waiting now, at most `size`.
+  virtual LineRead ReadWaiting(uint8_t* buffer, std::size_t size) = 0;
+  // Puts every byte on the wire, waiting while the line is busy (at most
+  // maxWaitMs for each wait, or without limit when it is negative); false
+  // when the line hung up or the wait ran out.
+  virtual bool WriteAll(const uint8_t* bytes, std::size_t size, int maxWaitMs) = 0;
+  virtual bool CarrierPresent() = 0;
+  // Readable when bytes arrive or the line hangs up; -1 when there is none.
+  virtual int WaitHandle() const = 0;
+  // Puts the line back as the board left it and lets it go: terminal
+  // settings restored, a descriptor the door opened closed, an inherited one
+  // left open. Async-signal-safe.
+  virtual void Release() = 0;
+
+ protected:
+  ~LineBackend() = default;
+};
+
+// Each opens one kind of line and returns it, or nullptr with the reason in
+// `why`. A backend is opened at most once at a time.
+LineBackend* OpenSerialDevice(const std::string& path, std::string& why);
+LineBackend* OpenInheritedDescriptor(int descriptor, std::string& why);
+// The terminal case of OpenInheritedDescriptor, in line_serial.cpp.
+LineBackend* OpenInheritedTerminal(int descriptor, std::string& why);
+LineBackend* ConnectTcp(const std::string& host, const std::string& tcpPort, std::string& why);
+LineBackend* OpenTelnet(LineBackend* transport);
+LineBackend* OpenNoLine();
+
+}  // namespace platform

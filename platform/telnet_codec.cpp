@@ -1,0 +1,127 @@
+// The telnet decoder and encoder of telnet_codec.h.
+#include "platform/telnet_codec.h"
+
+namespace platform {
+namespace {
+
+constexpr uint8_t kCr = 13;
+constexpr uint8_t kLf = 10;
+constexpr uint8_t kNul = 0;
+
+constexpr uint8_t kOptionBinary = 0;
+constexpr uint8_t kOptionEcho = 1;
+constexpr uint8_t kOptionSuppressGoAhead = 3;
+
+// The door echoes what the caller types, sends 8-bit screens and never
+// sends go-ahead, so it can honestly enable these on its own side.
+bool WeAccept(uint8_t option) {
+  return option == kOptionBinary || option == kOptionEcho || option == kOptionSuppressGoAhead;
+}
+
+// The peer's echo would double every character the door echoes.
+bool TheyMay(uint8_t option) { return option == kOptionBinary || option == kOptionSuppressGoAhead; }
+
+struct Replies {
+  uint8_t* out;
+  std::size_t count = 0;
+  void Add(uint8_t verb, uint8_t option) {
+    out[count++] = kTelnetIac;
+    out[count++] = verb;
+    out[count++] = option;
+  }
+};
+
+// Moves one side's option to `wanted`, answering only when that changes it.
+void Settle(TelnetOptionState& state, bool wanted, uint8_t yes, uint8_t no, uint8_t option,
+            Replies& replies) {
+  TelnetOptionState next = wanted ? TelnetOptionState::kEnabled : TelnetOptionState::kDisabled;
+  if (state == next) return;
+  state = next;
+  replies.Add(wanted ? yes : no, option);
+}
+
+void Negotiate(TelnetDecoder& d, uint8_t option, Replies& replies) {
+  switch (d.verb) {
+    case kTelnetDo:
+      Settle(d.ours[option], WeAccept(option), kTelnetWill, kTelnetWont, option, replies);
+      break;
+    case kTelnetDont:
+      Settle(d.ours[option], false, kTelnetWill, kTelnetWont, option, replies);
+      break;
+    case kTelnetWill:
+      Settle(d.theirs[option], TheyMay(option), kTelnetDo, kTelnetDont, option, replies);
+      break;
+    default:  // WONT
+      Settle(d.theirs[option], false, kTelnetDo, kTelnetDont, option, replies);
+      break;
+  }
+}
+
+}  // namespace
+
+TelnetDecoded TelnetDecode(TelnetDecoder& d, const uint8_t* in, std::size_t size, uint8_t* data,
+                           uint8_t* replyBytes) {
+  using Phase = TelnetDecoder::Phase;
+  std::size_t dataCount = 0;
+  Replies replies{replyBytes};
+  auto emit = [&](uint8_t b) {
+    data[dataCount++] = b;
+    d.afterCr = b == kCr;
+  };
+  for (std::size_t i = 0; i < size; ++i) {
+    uint8_t b = in[i];
+    switch (d.phase) {
+      case Phase::kData:
+        if (b == kTelnetIac) {
+          d.phase = Phase::kCommand;
+        } else if (d.afterCr && (b == kLf || b == kNul)) {
+          d.afterCr = false;
+        } else {
+          emit(b);
+        }
+        break;
+      case Phase::kSubnegotiationIac:
+        if (b == kTelnetSe) {
+          d.phase = Phase::kData;
+          break;
+        }
+        if (b == kTelnetIac) {
+          d.phase = Phase::kSubnegotiation;
+          break;
+        }
+        // A command inside a subnegotiation ends it: a peer that never sends
+        // IAC SE must not swallow the rest of the call.
+        [[fallthrough]];
+      case Phase::kCommand:
+        d.phase = Phase::kData;
+        if (b == kTelnetIac) {
+          emit(b);
+        } else if (b >= kTelnetWill) {
+          d.verb = b;
+          d.phase = Phase::kOption;
+        } else if (b == kTelnetSb) {
+          d.phase = Phase::kSubnegotiation;
+        }
+        break;
+      case Phase::kOption:
+        Negotiate(d, b, replies);
+        d.phase = Phase::kData;
+        break;
+      case Phase::kSubnegotiation:
+        if (b == kTelnetIac) d.phase = Phase::kSubnegotiationIac;
+        break;
+    }
+  }
+  return {dataCount, replies.count};
+}
+
+std::size_t TelnetEncode(const uint8_t* in, std::size_t size, uint8_t* out) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    out[n++] = in[i];
+    if (in[i] == kTelnetIac) out[n++] = kTelnetIac;
+  }
+  return n;
+}
+
+}  // namespace platform
