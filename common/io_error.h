@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 
 extern uint16_t PendingIoError;
 
@@ -12,9 +11,10 @@ extern uint16_t PendingIoError;
 uint16_t TakeIoError();
 
 // Returns when no failure is pending; otherwise writes out and closes the
-// console, reports "Runtime error NNN at FILE:LINE" (the place of this call)
-// on standard output and ends the run with the code.
-void CheckIo(std::source_location where = std::source_location::current());
+// console, reports "Runtime error NNN at FILE:LINE" (the place of this call,
+// filled in by the compiler) on standard output and ends the run with the
+// code.
+void CheckIo(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE());
 
 // Ends the run with an exit code: writes out and closes the console only.
 [[noreturn]] void HaltProgram(uint8_t exitCode);

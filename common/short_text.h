@@ -27,6 +27,7 @@ struct ShortText {
   constexpr void Append(std::string_view text) {
     for (char c : text) Append(static_cast<uint8_t>(c));
   }
+  constexpr void Append(const char* text) { Append(std::string_view(text)); }
   constexpr void Append(const ShortText& text) { Append(text.View()); }
   constexpr void DropLast() {
     if (length > 0) --length;

@@ -1,6 +1,10 @@
 // Text files as both programs use them: lines end at CR or CR LF, a 0x1A byte
 // ends the file, writes are collected in a 128-byte buffer, and every failure
 // is left in PendingIoError for the next CheckIo instead of being reported.
+// An empty name is the standard input for reading and the standard output for
+// writing. Disk files are read in large pieces, the standard input and
+// devices in pieces of 128 bytes, so that a second reading of the standard
+// input goes on close to where the first one stopped.
 #pragma once
 
 #include <cstddef>
@@ -13,29 +17,38 @@ enum class FileMode : uint8_t { kClosed, kReading, kWriting };
 struct TextFile {
   static constexpr std::size_t kNameLength = 79;
   static constexpr std::size_t kWriteBufferSize = 128;
+  static constexpr std::size_t kDeviceReadSize = 128;
   static constexpr std::size_t kReadBufferSize = 16384;
 
   char name[kNameLength + 1] = {};
   FileMode mode = FileMode::kClosed;
   int handle = -1;
-  bool isDevice = false;
-  bool isStandardStream = false;
+  bool isDevice = false;          // decided when opened for writing or appending
+  bool isStandardStream = false;  // never closed by CloseTextFile
+  bool writeThrough = false;      // output handed over at the end of every write
+  std::size_t pieceSize = 0;      // bytes asked for per read
   uint8_t buffer[kReadBufferSize] = {};
   std::size_t fill = 0;      // bytes in the buffer
   std::size_t position = 0;  // next byte to read from the buffer
   bool endOfData = false;    // the operating system has no more bytes
 };
 
+// Names a closed TextFile: the first 79 characters count, a NUL ends it.
 void NameTextFile(TextFile& file, const ShortText& name);
 void OpenForReading(TextFile& file);
+// Creates the file, or empties an existing one.
 void OpenForWriting(TextFile& file);
 // Opens an existing file for writing after its text: the first 0x1A among
 // its last 128 bytes and everything behind it are cut off first.
 void OpenForAppending(TextFile& file);
+// Writes out what is held, then closes; also while a failure is pending.
 void CloseTextFile(TextFile& file);
 
+// The next line without its CR or CR LF, cut to 255 characters.
 ShortText ReadLine(TextFile& file);
+// The next byte whatever it is; 0x1A at the end.
 uint8_t ReadChar(TextFile& file);
+// True at the end of the file or before a 0x1A byte.
 bool AtEndOfFile(TextFile& file);
 
 void WriteText(TextFile& file, const ShortText& text);

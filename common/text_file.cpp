@@ -1,0 +1,229 @@
+// The text files of text_file.h over the platform's Files.
+#include "common/text_file.h"
+
+#include <cstring>
+
+#include "common/io_error.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr uint8_t kCr = 13;
+constexpr uint8_t kLf = 10;
+constexpr uint8_t kEndMarker = 0x1A;
+
+platform::Files& Os() { return *platform::ThePlatform().files; }
+
+void Fail(uint16_t code) {
+  if (code != 0) PendingIoError = code;
+}
+
+void ResetBuffer(TextFile& file) {
+  file.fill = 0;
+  file.position = 0;
+  file.endOfData = false;
+}
+
+// Makes a byte available at the position; false at the end of the data or
+// when the read failed (the failure is then pending).
+bool Fetch(TextFile& file) {
+  if (file.position < file.fill) return true;
+  if (file.endOfData || PendingIoError != 0) return false;
+  file.fill = 0;
+  file.position = 0;
+  platform::IoResult r = Os().Read(file.handle, file.buffer, file.pieceSize);
+  if (r.code != 0) {
+    Fail(r.code);
+    return false;
+  }
+  if (r.count == 0) {
+    file.endOfData = true;
+    return false;
+  }
+  file.fill = r.count;
+  return true;
+}
+
+// Hands the collected bytes to the operating system. A device may take fewer
+// bytes without that being a failure; a disk file may not.
+void WriteOut(TextFile& file) {
+  if (file.fill == 0) return;
+  platform::IoResult r = Os().Write(file.handle, file.buffer, file.fill);
+  if (r.code != 0) {
+    Fail(r.code);
+  } else if (!file.isDevice && r.count < file.fill) {
+    Fail(101);
+  }
+  file.fill = 0;
+}
+
+// Cuts the first 0x1A among the last 128 bytes and everything behind it,
+// and leaves the position where writing starts.
+void CutEndMarker(TextFile& file) {
+  platform::SizeResult size = Os().Size(file.handle);
+  if (size.code != 0) return Fail(size.code);
+  uint64_t start =
+      size.size < TextFile::kWriteBufferSize ? 0 : size.size - TextFile::kWriteBufferSize;
+  uint16_t code = Os().Seek(file.handle, start);
+  if (code != 0) return Fail(code);
+  uint8_t tail[TextFile::kWriteBufferSize];
+  std::size_t got = 0;
+  while (got < sizeof tail) {
+    platform::IoResult r = Os().Read(file.handle, tail + got, sizeof tail - got);
+    if (r.code != 0 || r.count == 0) break;  // a failed read counts as no bytes
+    got += r.count;
+  }
+  uint64_t end = size.size;
+  if (const void* marker = std::memchr(tail, kEndMarker, got)) {
+    end = start + static_cast<uint64_t>(static_cast<const uint8_t*>(marker) - tail);
+    code = Os().Truncate(file.handle, end);
+    if (code != 0) return Fail(code);
+  }
+  Fail(Os().Seek(file.handle, end));
+}
+
+enum class OpenKind { kRead, kWrite, kAppend };
+
+void Open(TextFile& file, OpenKind kind) {
+  if (file.mode != FileMode::kClosed) CloseTextFile(file);
+  ResetBuffer(file);
+  file.writeThrough = false;
+  file.isStandardStream = file.name[0] == '\0';
+  if (file.isStandardStream) {
+    file.handle = kind == OpenKind::kRead ? platform::kStandardInput : platform::kStandardOutput;
+  } else {
+    platform::OpenMode mode = kind == OpenKind::kRead    ? platform::OpenMode::kReadOnly
+                              : kind == OpenKind::kWrite ? platform::OpenMode::kCreate
+                                                         : platform::OpenMode::kReadWrite;
+    platform::OpenResult r = Os().Open(file.name, mode);
+    if (r.code != 0) {
+      Fail(r.code);
+      file.mode = FileMode::kClosed;
+      file.handle = -1;
+      return;
+    }
+    file.handle = r.handle;
+  }
+  file.isDevice = Os().IsCharacterDevice(file.handle);
+  if (kind == OpenKind::kRead) {
+    file.mode = FileMode::kReading;
+    bool smallPieces = file.isStandardStream || file.isDevice;
+    file.pieceSize = smallPieces ? TextFile::kDeviceReadSize : TextFile::kReadBufferSize;
+    return;
+  }
+  file.mode = FileMode::kWriting;
+  file.writeThrough = file.isDevice;
+  if (kind == OpenKind::kAppend && !file.isDevice && !file.isStandardStream) CutEndMarker(file);
+}
+
+// Checks the rules every read starts with; false when the read does nothing.
+bool ReadAllowed(TextFile& file) {
+  if (PendingIoError != 0) return false;
+  if (file.mode != FileMode::kReading) {
+    PendingIoError = 104;
+    return false;
+  }
+  return true;
+}
+
+bool WriteAllowed(TextFile& file) {
+  if (PendingIoError != 0) return false;
+  if (file.mode != FileMode::kWriting) {
+    PendingIoError = 105;
+    return false;
+  }
+  return true;
+}
+
+void Write(TextFile& file, const uint8_t* bytes, std::size_t count) {
+  if (!WriteAllowed(file)) return;
+  for (std::size_t i = 0; i < count && PendingIoError == 0; ++i) {
+    file.buffer[file.fill++] = bytes[i];
+    if (file.fill == TextFile::kWriteBufferSize) WriteOut(file);
+  }
+  if (file.writeThrough && PendingIoError == 0) WriteOut(file);
+}
+
+TextFile console;
+
+}  // namespace
+
+void NameTextFile(TextFile& file, const ShortText& name) {
+  std::size_t n = 0;
+  while (n < name.Length() && n < TextFile::kNameLength && name[n] != '\0') {
+    file.name[n] = static_cast<char>(name[n]);
+    ++n;
+  }
+  file.name[n] = '\0';
+  file.mode = FileMode::kClosed;
+  file.handle = -1;
+  ResetBuffer(file);
+}
+
+void OpenForReading(TextFile& file) { Open(file, OpenKind::kRead); }
+void OpenForWriting(TextFile& file) { Open(file, OpenKind::kWrite); }
+void OpenForAppending(TextFile& file) { Open(file, OpenKind::kAppend); }
+
+void CloseTextFile(TextFile& file) {
+  if (file.mode == FileMode::kClosed) {
+    PendingIoError = 103;
+    return;
+  }
+  if (file.mode == FileMode::kWriting) WriteOut(file);
+  if (!file.isStandardStream) Fail(Os().Close(file.handle));
+  file.mode = FileMode::kClosed;
+  file.handle = -1;
+  ResetBuffer(file);
+}
+
+ShortText ReadLine(TextFile& file) {
+  ShortText line;
+  if (!ReadAllowed(file)) return line;
+  while (!line.Full() && Fetch(file)) {
+    uint8_t c = file.buffer[file.position];
+    if (c == kCr || c == kEndMarker) break;
+    line.Append(c);
+    ++file.position;
+  }
+  // The rest of the line, up to and with its CR and an LF right behind it.
+  while (Fetch(file)) {
+    uint8_t c = file.buffer[file.position];
+    if (c == kEndMarker) break;
+    ++file.position;
+    if (c == kCr) {
+      if (Fetch(file) && file.buffer[file.position] == kLf) ++file.position;
+      break;
+    }
+  }
+  return line;
+}
+
+uint8_t ReadChar(TextFile& file) {
+  if (!ReadAllowed(file) || !Fetch(file)) return kEndMarker;
+  return file.buffer[file.position++];
+}
+
+bool AtEndOfFile(TextFile& file) {
+  if (!ReadAllowed(file) || !Fetch(file)) return true;
+  return file.buffer[file.position] == kEndMarker;
+}
+
+void WriteText(TextFile& file, const ShortText& text) {
+  Write(file, reinterpret_cast<const uint8_t*>(text.View().data()), text.Length());
+}
+
+void WriteLineEnd(TextFile& file) {
+  static constexpr uint8_t kLineEnd[2] = {kCr, kLf};
+  Write(file, kLineEnd, sizeof kLineEnd);
+}
+
+TextFile& Console() { return console; }
+
+void OpenConsole(int handle) {
+  NameTextFile(console, "");
+  console.mode = FileMode::kWriting;
+  console.handle = handle;
+  console.isStandardStream = true;
+  console.isDevice = Os().IsCharacterDevice(handle);
+  console.writeThrough = true;
+}

@@ -1,0 +1,236 @@
+// The POSIX files behind platform::Files. DOS names become host paths here:
+// only the first 79 characters count, a NUL ends the name, "\" and "/" both
+// separate, and a name component that does not exist in exactly that case is
+// looked up case-insensitively in its directory. Every failure leaves as a
+// DOS code through DosErrorCode; interrupted calls are retried.
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <string_view>
+
+#include "platform/dos_error.h"
+#include "platform/posix_platform.h"
+
+namespace platform {
+namespace {
+
+constexpr std::size_t kDosNameLength = 79;
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  }
+  return true;
+}
+
+// The entry of the directory that equals the name but for case; of several,
+// the smallest, so that the choice does not depend on the directory's order.
+bool FindIgnoringCase(const std::string& directory, std::string_view name, std::string& found) {
+  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+  if (dir == nullptr) return false;
+  bool any = false;
+  while (const dirent* entry = readdir(dir)) {
+    std::string_view candidate = entry->d_name;
+    if (SameIgnoringCase(candidate, name) && (!any || candidate < found)) {
+      found.assign(candidate);
+      any = true;
+    }
+  }
+  closedir(dir);
+  return any;
+}
+
+struct HostPath {
+  std::string path;
+  uint16_t code = 0;
+};
+
+HostPath ToHostPath(std::string_view dosName) {
+  dosName = dosName.substr(0, std::min(dosName.find('\0'), kDosNameLength));
+  if (dosName.empty()) return {{}, 2};
+  std::string name(dosName);
+  for (char& c : name) {
+    if (c == '\\') c = '/';
+  }
+
+  HostPath result;
+  std::string& path = result.path;
+  std::size_t start = 0;
+  if (name[0] == '/') {
+    path = "/";
+    start = 1;
+  }
+  while (start <= name.size()) {
+    std::size_t end = std::min(name.find('/', start), name.size());
+    std::string_view part = std::string_view(name).substr(start, end - start);
+    bool last = end == name.size();
+    std::string directory = path;
+    if (!part.empty()) {
+      std::string candidate = path + std::string(part);
+      struct stat st;
+      if (part != "." && part != ".." && stat(candidate.c_str(), &st) != 0) {
+        int err = errno;
+        std::string found;
+        if (err == ENOENT && FindIgnoringCase(directory, part, found)) {
+          candidate = directory + found;
+        } else if (!last && (err == ENOENT || err == ENOTDIR)) {
+          return {{}, DosErrorCode(err, FileStep::kDirectory)};
+        }
+      }
+      path = candidate;
+    }
+    if (last) break;
+    if (!part.empty()) path += '/';
+    start = end + 1;
+  }
+  return result;
+}
+
+bool IsRegularFile(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Waits until a descriptor in non-blocking mode is ready again.
+void WaitReady(int fd, short events) {
+  pollfd p{fd, events, 0};
+  while (poll(&p, 1, -1) < 0 && errno == EINTR) {
+  }
+}
+
+class PosixFilesImpl : public Files {
+ public:
+  OpenResult Open(std::string_view dosName, OpenMode mode) override {
+    HostPath host = ToHostPath(dosName);
+    if (host.code != 0) return {-1, host.code};
+    int flags = O_CLOEXEC | O_NOCTTY;
+    switch (mode) {
+      case OpenMode::kReadOnly:
+        flags |= O_RDONLY;
+        break;
+      case OpenMode::kReadWrite:
+        flags |= O_RDWR;
+        break;
+      case OpenMode::kCreate:
+        flags |= O_RDWR | O_CREAT | O_TRUNC;
+        break;
+    }
+    int fd;
+    do {
+      fd = open(host.path.c_str(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return {-1, DosErrorCode(errno, FileStep::kOpen)};
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      close(fd);
+      return {-1, DosErrorCode(EISDIR, FileStep::kOpen)};
+    }
+    return {fd, 0};
+  }
+
+  IoResult Read(FileHandle h, uint8_t* buffer, std::size_t size) override {
+    for (;;) {
+      ssize_t n = read(h, buffer, size);
+      if (n >= 0) return {static_cast<std::size_t>(n), 0};
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        WaitReady(h, POLLIN);
+      } else if (errno != EINTR) {
+        return {0, DosErrorCode(errno, FileStep::kRead)};
+      }
+    }
+  }
+
+  IoResult Write(FileHandle h, const uint8_t* bytes, std::size_t size) override {
+    std::size_t stored = 0;
+    while (stored < size) {
+      ssize_t n = write(h, bytes + stored, size - stored);
+      if (n > 0) {
+        stored += static_cast<std::size_t>(n);
+      } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        WaitReady(h, POLLOUT);
+      } else if (n < 0 && errno != EINTR) {
+        return {stored, DosErrorCode(errno, FileStep::kWrite)};
+      } else if (n == 0) {
+        break;
+      }
+    }
+    if (stored < size) return {stored, static_cast<uint16_t>(IsRegularFile(h) ? 101 : 162)};
+    return {stored, 0};
+  }
+
+  uint16_t Seek(FileHandle h, uint64_t position) override {
+    if (position > static_cast<uint64_t>(INT64_MAX)) return DosErrorCode(EINVAL, FileStep::kOther);
+    if (lseek(h, static_cast<off_t>(position), SEEK_SET) < 0) {
+      return DosErrorCode(errno, FileStep::kOther);
+    }
+    return 0;
+  }
+
+  SizeResult Size(FileHandle h) override {
+    struct stat st;
+    if (fstat(h, &st) != 0) return {0, DosErrorCode(errno, FileStep::kOther)};
+    return {static_cast<uint64_t>(st.st_size), 0};
+  }
+
+  uint16_t Truncate(FileHandle h, uint64_t length) override {
+    if (length > static_cast<uint64_t>(INT64_MAX)) return DosErrorCode(EINVAL, FileStep::kOther);
+    int r;
+    do {
+      r = ftruncate(h, static_cast<off_t>(length));
+    } while (r < 0 && errno == EINTR);
+    return r < 0 ? DosErrorCode(errno, FileStep::kWrite) : 0;
+  }
+
+  uint16_t Close(FileHandle h) override {
+    // An interrupted close has still released the descriptor on Linux, so
+    // it is not retried.
+    if (close(h) < 0 && errno != EINTR) return DosErrorCode(errno, FileStep::kOther);
+    return 0;
+  }
+
+  bool IsCharacterDevice(FileHandle h) override {
+    struct stat st;
+    return fstat(h, &st) == 0 && S_ISCHR(st.st_mode);
+  }
+
+  uint16_t Lock(FileHandle h) override { return Flock(h, LOCK_EX); }
+  uint16_t Unlock(FileHandle h) override { return Flock(h, LOCK_UN); }
+
+  uint16_t Sync(FileHandle h) override {
+    int r;
+    do {
+      r = fsync(h);
+    } while (r < 0 && errno == EINTR);
+    // Pipes and terminals have nothing to put on a disk.
+    if (r < 0 && errno != EINVAL && errno != EROFS) return DosErrorCode(errno, FileStep::kWrite);
+    return 0;
+  }
+
+ private:
+  static uint16_t Flock(FileHandle h, int operation) {
+    int r;
+    do {
+      r = flock(h, operation);
+    } while (r < 0 && errno == EINTR);
+    return r < 0 ? DosErrorCode(errno, FileStep::kOther) : 0;
+  }
+};
+
+}  // namespace
+
+Files& PosixFiles() {
+  static PosixFilesImpl files;
+  return files;
+}
+
+}  // namespace platform
