@@ -1,7 +1,7 @@
 // The door's entry point: binds the platform, opens the console on standard
-// output and runs the start-up.
-#include "common/io_error.h"
+// output, runs the start-up and then the main flow.
 #include "common/text_file.h"
+#include "door/door_main.h"
 #include "doorkit/door_startup.h"
 #include "platform/platform.h"
 #include "platform/posix_platform.h"
@@ -12,5 +12,5 @@ int main(int argc, char** argv) {
   platform::StartLocalKeyboard();
   OpenConsole(platform::kStandardOutput);
   DoorStartup();
-  HaltProgram(0);
+  DoorMain();
 }

@@ -1,0 +1,107 @@
+// The entries file: the door's open, append and close of pelnix.dat.
+//
+// Several nodes may save into one entries file at the same moment. An entry
+// is therefore never written at an end seen earlier, nor through a buffer
+// that could split it: the whole line goes out in one write, at the length
+// the file has under the lock, and a short write is cut back off, so every
+// reader sees either the whole entry or none of it.
+#include "common/entries_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "common/io_error.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr uint8_t kEndMarker = 0x1A;
+constexpr uint64_t kEndMarkerWindow = 128;
+
+platform::Files& TheFiles() { return *platform::ThePlatform().files; }
+
+void SetIoError(uint16_t code) {
+  if (code != 0) PendingIoError = code;
+}
+
+// Cuts the first 0x1A among the last 128 bytes and everything behind it.
+// A failed read counts as no bytes: nothing is cut.
+void CutEndMarker(platform::FileHandle h) {
+  platform::SizeResult length = TheFiles().Size(h);
+  if (length.code != 0) return SetIoError(length.code);
+  uint64_t start = length.size > kEndMarkerWindow ? length.size - kEndMarkerWindow : 0;
+  if (uint16_t code = TheFiles().Seek(h, start); code != 0) return SetIoError(code);
+  uint8_t tail[kEndMarkerWindow];
+  platform::IoResult got = TheFiles().Read(h, tail, sizeof tail);
+  if (got.code != 0) return;
+  const uint8_t* marker = std::find(tail, tail + got.count, kEndMarker);
+  if (marker == tail + got.count) return;
+  SetIoError(TheFiles().Truncate(h, start + static_cast<uint64_t>(marker - tail)));
+}
+
+// Writes the line at the file's present end; undoes a write that stores less.
+void WriteAtEnd(platform::FileHandle h, const uint8_t* line, std::size_t size) {
+  platform::SizeResult length = TheFiles().Size(h);
+  if (length.code != 0) return SetIoError(length.code);
+  if (uint16_t code = TheFiles().Seek(h, length.size); code != 0) return SetIoError(code);
+  platform::IoResult wrote = TheFiles().Write(h, line, size);
+  if (wrote.code == 0 && wrote.count == size) return;
+  TheFiles().Truncate(h, length.size);
+  SetIoError(wrote.code != 0 ? wrote.code : 101);
+}
+
+}  // namespace
+
+void NameEntriesFile(EntriesFile& file, const ShortText& name) {
+  file = EntriesFile{};
+  std::string_view text = name.View().substr(0, EntriesFile::kNameLength);
+  std::memcpy(file.name, text.data(), text.size());
+}
+
+void OpenEntriesFile(EntriesFile& file) {
+  if (file.open) CloseEntriesFile(file);
+  // Opened for reading first as every run does; when both opens fail, the
+  // code of the second is the one left pending.
+  platform::OpenResult reading = TheFiles().Open(file.name, platform::OpenMode::kReadOnly);
+  if (reading.code != 0) {
+    SetIoError(reading.code);
+  } else {
+    TheFiles().Close(reading.handle);
+  }
+  platform::OpenResult appending = TheFiles().Open(file.name, platform::OpenMode::kReadWrite);
+  if (appending.code != 0) return SetIoError(appending.code);
+  file.handle = appending.handle;
+  file.open = true;
+  file.isDevice = TheFiles().IsCharacterDevice(file.handle);
+  if (file.isDevice) return;
+  if (uint16_t code = TheFiles().Lock(file.handle); code != 0) return SetIoError(code);
+  CutEndMarker(file.handle);
+  // A release that fails still ends with the handle, at the close.
+  TheFiles().Unlock(file.handle);
+}
+
+void AppendEntry(EntriesFile& file, const ShortText& entry) {
+  if (PendingIoError != 0) return;
+  if (!file.open) return SetIoError(105);
+  uint8_t line[ShortText::kMaxLength + 2];
+  std::memcpy(line, entry.chars.data(), entry.Length());
+  line[entry.Length()] = '\r';
+  line[entry.Length() + 1] = '\n';
+  std::size_t size = entry.Length() + 2;
+  if (file.isDevice) {
+    platform::IoResult wrote = TheFiles().Write(file.handle, line, size);
+    return SetIoError(wrote.code);
+  }
+  if (uint16_t code = TheFiles().Lock(file.handle); code != 0) return SetIoError(code);
+  WriteAtEnd(file.handle, line, size);
+  TheFiles().Unlock(file.handle);
+}
+
+void CloseEntriesFile(EntriesFile& file) {
+  if (!file.open) return SetIoError(103);
+  if (!file.isDevice) SetIoError(TheFiles().Sync(file.handle));
+  SetIoError(TheFiles().Close(file.handle));
+  file.handle = -1;
+  file.open = false;
+}

@@ -1,0 +1,32 @@
+// The entries file as the door writes it: one line per saved entry, shared by
+// every node of the board. Each entry lands whole at the true end of the file
+// at the moment it is saved, under an exclusive advisory lock that is held
+// only while the end marker is cut and while the line is written; a write
+// that fails leaves the file as it was. Readers take no lock. Failures are
+// left in PendingIoError for the next CheckIo, as for every text file.
+#pragma once
+
+#include <cstdint>
+
+#include "common/short_text.h"
+
+struct EntriesFile {
+  static constexpr std::size_t kNameLength = 79;
+
+  char name[kNameLength + 1] = {};
+  int handle = -1;
+  bool open = false;
+  bool isDevice = false;
+};
+
+void NameEntriesFile(EntriesFile& file, const ShortText& name);
+// Opens the existing file for reading and at once for appending, as every
+// run does: the first 0x1A among its last 128 bytes and everything behind it
+// are cut off. A missing file sets 2 and is never created.
+void OpenEntriesFile(EntriesFile& file);
+// Writes the entry and CR LF in one piece at the end of the file; a write
+// that stores less is undone and sets its code (101 for a full disk).
+// Does nothing while a failure is pending.
+void AppendEntry(EntriesFile& file, const ShortText& entry);
+// Puts what was written on the disk, then closes the file.
+void CloseEntriesFile(EntriesFile& file);

@@ -1,0 +1,250 @@
+// Tests of the entries file: the end-marker cut on every open, entries that
+// land whole at the true end while other nodes append, full-disk writes that
+// leave the file as it was, and the lock held only around the cut and the
+// write. Real files in a temporary directory, behind the fake platform.
+#include "common/entries_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "common/io_error.h"
+#include "platform/fake_platform.h"
+#include "platform/posix_platform.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::FileHandle;
+
+// Forwards to the POSIX files and notes the calls that matter for sharing
+// the file: where the lock is taken and released, every write, sync, close.
+class RecordingFiles : public platform::Files {
+ public:
+  platform::OpenResult Open(std::string_view name, platform::OpenMode mode) override {
+    return real_.Open(name, mode);
+  }
+  platform::IoResult Read(FileHandle h, uint8_t* buffer, std::size_t size) override {
+    return real_.Read(h, buffer, size);
+  }
+  platform::IoResult Write(FileHandle h, const uint8_t* bytes, std::size_t size) override {
+    Note("write");
+    return real_.Write(h, bytes, size);
+  }
+  uint16_t Seek(FileHandle h, uint64_t position) override { return real_.Seek(h, position); }
+  platform::SizeResult Size(FileHandle h) override { return real_.Size(h); }
+  uint16_t Truncate(FileHandle h, uint64_t length) override {
+    Note("truncate");
+    return real_.Truncate(h, length);
+  }
+  uint16_t Close(FileHandle h) override {
+    Note("close");
+    return real_.Close(h);
+  }
+  bool IsCharacterDevice(FileHandle h) override { return real_.IsCharacterDevice(h); }
+  uint16_t Lock(FileHandle h) override {
+    Note("lock");
+    return real_.Lock(h);
+  }
+  uint16_t Unlock(FileHandle h) override {
+    Note("unlock");
+    return real_.Unlock(h);
+  }
+  uint16_t Sync(FileHandle h) override {
+    Note("sync");
+    return real_.Sync(h);
+  }
+
+  std::string calls;
+
+ private:
+  void Note(const char* call) {
+    if (!calls.empty()) calls += ' ';
+    calls += call;
+  }
+  platform::Files& real_ = platform::PosixFiles();
+};
+
+class EntriesFileTest : public ::testing::Test {
+ protected:
+  EntriesFileTest() {
+    dir_ = fs::temp_directory_path() / ("entries_file_test." + std::to_string(getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    path_ = (dir_ / "pelnix.dat").string();
+    PendingIoError = 0;
+  }
+  ~EntriesFileTest() override {
+    PendingIoError = 0;
+    fs::remove_all(dir_);
+  }
+
+  void Store(const std::string& bytes) { std::ofstream(path_, std::ios::binary) << bytes; }
+  std::string Stored() const {
+    std::ifstream in(path_, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  void Open(EntriesFile& file) {
+    NameEntriesFile(file, ShortText(path_));
+    OpenEntriesFile(file);
+  }
+
+  RecordingFiles recorder_;
+  platform::FakePlatform fake_{recorder_};
+  fs::path dir_;
+  std::string path_;
+};
+
+TEST_F(EntriesFileTest, CutsTheEndMarkerAndAppendsTheEntry) {
+  struct Case {
+    const char* name;
+    std::string before;
+    const char* entry;  // nullptr: the run saves nothing
+    std::string after;
+  };
+  const std::string far(10, 'a');
+  const std::string window(128, 'w');
+  const Case kCases[] = {
+      {"empty file", "", "abc", "abc\r\n"},
+      {"last byte 0x1A, nothing saved", "old\r\n\x1A", nullptr, "old\r\n"},
+      {"last byte 0x1A, entry saved", "old\r\n\x1A", "new", "old\r\nnew\r\n"},
+      {"0x1A inside the last line", "xy\x1Az\r\n", "new", "xynew\r\n"},
+      {"first of two markers",
+       "a\x1A"
+       "b\x1A"
+       "c",
+       "n", "an\r\n"},
+      {"0x1A before the last 128 bytes stays", far + "\x1A" + std::string(189, 'b'), "new",
+       far + "\x1A" + std::string(189, 'b') + "new\r\n"},
+      {"0x1A exactly 128 bytes from the end", "\x1A" + std::string(127, 'b'), "new", "new\r\n"},
+      {"0x1A 129 bytes from the end stays", "\x1A" + window, "new", "\x1A" + window + "new\r\n"},
+      {"a line of blanks is an entry", "", "   ", "   \r\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Store(c.before);
+    EntriesFile file;
+    Open(file);
+    if (c.entry != nullptr) AppendEntry(file, ShortText(c.entry));
+    CloseEntriesFile(file);
+    EXPECT_EQ(PendingIoError, 0);
+    EXPECT_EQ(Stored(), c.after);
+  }
+}
+
+TEST_F(EntriesFileTest, LongestEntryIsOneLineOf257Bytes) {
+  Store("");
+  EntriesFile file;
+  Open(file);
+  AppendEntry(file, ShortText(std::string(300, 'x')));
+  CloseEntriesFile(file);
+  EXPECT_EQ(Stored(), std::string(255, 'x') + "\r\n");
+}
+
+TEST_F(EntriesFileTest, MissingFileSetsTwoAndIsNotCreated) {
+  EntriesFile file;
+  Open(file);
+  EXPECT_EQ(PendingIoError, 2);
+  EXPECT_FALSE(file.open);
+  EXPECT_FALSE(fs::exists(path_));
+}
+
+TEST_F(EntriesFileTest, RefusedOpenLeavesTheSystemsCode) {
+  Store("old\r\n\x1A");
+  fake_.files.failOpenName = "pelnix.dat";
+  fake_.files.failOpenCode = 5;
+  EntriesFile file;
+  Open(file);
+  EXPECT_EQ(PendingIoError, 5);
+  EXPECT_FALSE(file.open);
+  EXPECT_EQ(Stored(), "old\r\n\x1A");
+}
+
+// Two nodes open the file before either caller has typed; each entry still
+// lands whole behind the other, none over it.
+TEST_F(EntriesFileTest, EntryLandsAtTheTrueEndWhenAnotherNodeSavedMeanwhile) {
+  Store("old\r\n\x1A");
+  EntriesFile first;
+  EntriesFile second;
+  Open(first);
+  Open(second);
+  AppendEntry(second, ShortText("from node 2"));
+  AppendEntry(first, ShortText("from node 1"));
+  AppendEntry(second, ShortText("again 2"));
+  CloseEntriesFile(first);
+  CloseEntriesFile(second);
+  EXPECT_EQ(PendingIoError, 0);
+  EXPECT_EQ(Stored(), "old\r\nfrom node 2\r\nfrom node 1\r\nagain 2\r\n");
+}
+
+TEST_F(EntriesFileTest, FullDiskLeavesTheFileAsItWas) {
+  for (uint64_t space : {0, 1, 4, 6}) {
+    SCOPED_TRACE(space);
+    PendingIoError = 0;
+    Store("old\r\n");
+    EntriesFile file;
+    Open(file);
+    fake_.files.diskSpace = space;
+    AppendEntry(file, ShortText("abcde"));  // 7 bytes with its line end
+    EXPECT_EQ(PendingIoError, 101);
+    EXPECT_EQ(Stored(), "old\r\n");
+    CloseEntriesFile(file);
+    EXPECT_EQ(Stored(), "old\r\n");
+    fake_.files.diskSpace.reset();
+  }
+}
+
+TEST_F(EntriesFileTest, NothingIsWrittenWhileAFailureIsPending) {
+  Store("old\r\n");
+  EntriesFile file;
+  Open(file);
+  PendingIoError = 162;
+  AppendEntry(file, ShortText("abc"));
+  CloseEntriesFile(file);
+  EXPECT_EQ(PendingIoError, 162);
+  EXPECT_EQ(Stored(), "old\r\n");
+}
+
+TEST_F(EntriesFileTest, UseWhileClosedSetsItsCode) {
+  EntriesFile file;
+  NameEntriesFile(file, ShortText(path_));
+  AppendEntry(file, ShortText("abc"));
+  EXPECT_EQ(PendingIoError, 105);
+  PendingIoError = 0;
+  CloseEntriesFile(file);
+  EXPECT_EQ(PendingIoError, 103);
+}
+
+// The lock is held around the cut and around the one write of the line, and
+// released in between, so a caller who types slowly holds up no other node;
+// the file reaches the disk before it is closed.
+TEST_F(EntriesFileTest, LocksOnlyAroundTheCutAndTheWriteAndSyncsOnClose) {
+  Store("old\r\n\x1A");
+  EntriesFile file;
+  Open(file);
+  EXPECT_EQ(recorder_.calls, "close lock truncate unlock");
+  recorder_.calls.clear();
+  AppendEntry(file, ShortText("abc"));
+  EXPECT_EQ(recorder_.calls, "lock write unlock");
+  recorder_.calls.clear();
+  CloseEntriesFile(file);
+  EXPECT_EQ(recorder_.calls, "sync close");
+}
+
+TEST_F(EntriesFileTest, DeviceIsWrittenWithoutCutOrLock) {
+  std::error_code ignored;
+  fs::create_symlink("/dev/null", path_, ignored);
+  if (ignored) GTEST_SKIP() << "no symbolic link to /dev/null here";
+  EntriesFile file;
+  Open(file);
+  AppendEntry(file, ShortText("abc"));
+  CloseEntriesFile(file);
+  EXPECT_EQ(PendingIoError, 0);
+  EXPECT_EQ(recorder_.calls, "close write close");
+}
+
+}  // namespace

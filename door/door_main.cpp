@@ -1,0 +1,102 @@
+// The door's main flow. File names are parameter 4 followed directly by the
+// file's own name. Every output goes through SendText, so each character it
+// writes is a checked operation: a failure left pending by an unchecked open
+// or write ends the run at the next output, with its code.
+#include "door/door_main.h"
+
+#include <cstdint>
+
+#include "common/ansi.h"
+#include "common/entries_file.h"
+#include "common/io_error.h"
+#include "common/params.h"
+#include "common/short_text.h"
+#include "common/text_file.h"
+#include "common/text_to_number.h"
+#include "doorkit/key_input.h"
+#include "doorkit/line_editor.h"
+#include "doorkit/remote.h"
+
+namespace {
+
+// The entry field, from the control file's first four lines.
+struct DoorControlRecord {
+  uint8_t Column = 0;
+  uint8_t Row = 0;
+  uint8_t MaxLength = 0;
+  uint8_t Foreground = 0;  // ColorIndex; the field's background is always 0
+};
+
+DoorControlRecord DoorControl;
+TextFile ControlFile;
+TextFile ScreenFile;
+EntriesFile Entries;
+ShortText EntryText;
+
+ShortText DoorFileName(const char* name) { return ParamText(4) + ShortText(name); }
+
+// One control line as a number, keeping its low 8 bits; a line that is not a
+// whole number, or is missing, gives 0.
+uint8_t ReadControlValue() {
+  ShortText line = ReadLine(ControlFile);
+  CheckIo();
+  return static_cast<uint8_t>(TextToNumber(line).value);
+}
+
+void ReadControlFile() {
+  NameTextFile(ControlFile, DoorFileName("pelnix.ctl"));
+  OpenForReading(ControlFile);
+  DoorControl.Column = ReadControlValue();
+  DoorControl.Row = ReadControlValue();
+  DoorControl.MaxLength = ReadControlValue();
+  DoorControl.Foreground = ReadControlValue();
+  CloseTextFile(ControlFile);
+  CheckIo();
+}
+
+// Byte by byte, each a send of its own; AtEndOfFile is also true before the
+// first 0x1A, so the marker and what follows it are never shown.
+void ShowScreenFile() {
+  NameTextFile(ScreenFile, DoorFileName("pelnix.ans"));
+  OpenForReading(ScreenFile);
+  ClearScreen();
+  for (;;) {
+    bool atEnd = AtEndOfFile(ScreenFile);
+    CheckIo();
+    if (atEnd) break;
+    ShortText one;
+    one.Append(ReadChar(ScreenFile));
+    CheckIo();
+    SendText(one);
+  }
+  CloseTextFile(ScreenFile);
+  CheckIo();
+}
+
+}  // namespace
+
+void DoorMain() {
+  ReadControlFile();
+  ShowScreenFile();
+
+  NameEntriesFile(Entries, DoorFileName("pelnix.dat"));
+  OpenEntriesFile(Entries);
+
+  EntryText = ShortText();
+  EntryText = EditLine(EntryText, DoorControl.Column, DoorControl.Row, DoorControl.MaxLength,
+                       DoorControl.Foreground, 0);
+  if (EntryText.Empty()) {
+    SendText(AnsiGotoXY(35, 16) + AnsiColor(7, 0) + ShortText("aBoRTiNG"));
+  } else {
+    AppendEntry(Entries, EntryText);
+    SendText(AnsiGotoXY(30, 16) + AnsiColor(7, 0) + ShortText("SaViNG youR PeLNiX"));
+  }
+  Pause(110);
+  CloseEntriesFile(Entries);
+
+  ClearScreen();
+  SendText(AnsiColor(7, 0) + ShortText("THaNX FoR uSiNG PeLNiX V2.0 - CoDe By ZaNDoRiK"));
+  SendText(AnsiGotoXY(0, 2) + AnsiColor(7, 0) + ShortText("ReTuRNiNG To KoLVeRaN"));
+  Pause(60);
+  HaltProgram(0);
+}

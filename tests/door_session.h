@@ -1,0 +1,83 @@
+// A run of the built door with both of its sides under the test's control:
+// the caller on a socketpair, handed to the door as descriptor 3 (port 2,
+// FOSSIL_COM2=fd:3), and the local console on a pseudo-terminal, which is
+// the door's standard input and output. The test sends keys to either side,
+// waits for bytes with generous timeouts and collects the exit code.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace e2e {
+
+// A temporary door directory (host files, control, screen and entries file),
+// removed at the end of the test.
+class DoorDirectory {
+ public:
+  // Host files for a remote call (connect speed 2400) or a local one (0).
+  explicit DoorDirectory(bool localCall = false);
+  ~DoorDirectory();
+  DoorDirectory(const DoorDirectory&) = delete;
+  DoorDirectory& operator=(const DoorDirectory&) = delete;
+
+  // The directory with its closing separator, as the door's parameters take it.
+  std::string Prefix() const { return path_ + "/"; }
+  std::string PathOf(std::string_view name) const { return Prefix() + std::string(name); }
+  void Write(std::string_view name, std::string_view bytes) const;
+  std::string Read(std::string_view name) const;
+  bool Exists(std::string_view name) const;
+  void Remove(std::string_view name) const;
+
+ private:
+  std::string path_;
+};
+
+class DoorSession {
+ public:
+  // Starts build/bin/door (PELNIX_BIN) with the arguments, in the directory,
+  // with RA set to it and the extra NAME=VALUE settings.
+  DoorSession(const DoorDirectory& dir, const std::vector<std::string>& args,
+              const std::vector<std::string>& env = {});
+  // The usual call: node 1, port 2, both files in the directory.
+  explicit DoorSession(const DoorDirectory& dir);
+  ~DoorSession();
+  DoorSession(const DoorSession&) = delete;
+  DoorSession& operator=(const DoorSession&) = delete;
+
+  void SendCaller(std::string_view bytes);
+  void PressLocal(std::string_view bytes);
+  // The caller hangs up: the door's side of the socket sees its peer close.
+  void HangUp();
+
+  // Reads until everything received so far on that side contains the text;
+  // false when it has not come within the time.
+  bool WaitForCaller(std::string_view text, int timeoutMs = 30000);
+  bool WaitForLocal(std::string_view text, int timeoutMs = 30000);
+
+  // Waits for the door to end and reads what is left on both sides. The
+  // exit code, 128 + the signal for a door killed by one, or -1 when it did
+  // not end within the time (it is then killed).
+  int Wait(int timeoutMs = 60000);
+
+  const std::string& Caller() const { return caller_; }
+  const std::string& Local() const { return local_; }
+
+ private:
+  void Start(const DoorDirectory& dir, const std::vector<std::string>& args,
+             const std::vector<std::string>& env);
+  // Reads what is waiting on both sides, waiting at most that long for some.
+  void Pump(int timeoutMs);
+
+  pid_t pid_ = -1;
+  int callerFd_ = -1;
+  int ptyMaster_ = -1;
+  int ptySlave_ = -1;
+  int exitCode_ = -1;
+  std::string caller_;
+  std::string local_;
+};
+
+}  // namespace e2e
