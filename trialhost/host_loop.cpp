@@ -1,0 +1,380 @@
+// The trial host's loop over poll(2); see host_loop.h. Each caller moves
+// through four phases: greeting (the host reads the answers to its telnet
+// offer, taking only telnet commands so typed keys stay for the door), door,
+// waiting for the picker, picker. Only the loop reaps children, so every
+// ended child is collected at once and none is left a zombie.
+#include "trialhost/host_loop.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <string>
+
+#include "trialhost/child_process.h"
+#include "trialhost/host_log.h"
+#include "trialhost/host_signals.h"
+#include "trialhost/node_table.h"
+#include "trialhost/telnet_greeting.h"
+
+namespace trialhost {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// A client that never answers the offer (a raw socket tool) still gets the door.
+constexpr milliseconds kGreetingWait{2000};
+// How soon to look again at a command that arrived in part.
+constexpr milliseconds kPartialRetry{20};
+constexpr milliseconds kStopGrace{10000};
+constexpr milliseconds kAcceptPause{1000};
+
+enum class Phase { kGreeting, kDoor, kWaitingForPicker, kPicker };
+
+struct Caller {
+  int socket = -1;
+  std::string peer;
+  Phase phase = Phase::kGreeting;
+  GreetingState greeting;
+  Clock::time_point greetingEnds;
+  Clock::time_point lookAgainAt;
+  pid_t pid = -1;
+};
+
+std::string PeerText(const sockaddr_storage& address) {
+  char text[INET6_ADDRSTRLEN] = "?";
+  if (address.ss_family == AF_INET) {
+    const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
+    inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
+    return std::string(text) + ":" + std::to_string(ntohs(v4.sin_port));
+  }
+  const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
+  inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
+  return "[" + std::string(text) + "]:" + std::to_string(ntohs(v6.sin6_port));
+}
+
+std::string EndText(int status) {
+  if (WIFEXITED(status)) return "exit code " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
+  return "status " + std::to_string(status);
+}
+
+void SendQuietly(int socket, const void* bytes, std::size_t size) {
+  // A caller who does not take these few bytes at once has left or will see the close.
+  [[maybe_unused]] ssize_t sent = send(socket, bytes, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+class TrialHost {
+ public:
+  TrialHost(int listener, int signalPipe, const HostPaths& paths)
+      : listener_(listener), signalPipe_(signalPipe), paths_(paths) {}
+
+  int Run() {
+    while (!stopping_ || !callers_.empty()) {
+      PollOnce();
+      if (stopping_ && Clock::now() >= killAt_) KillRemaining();
+    }
+    LogLine("stopped");
+    return 0;
+  }
+
+ private:
+  static std::string NodeText(uint8_t node) { return "node " + std::to_string(node) + ": "; }
+
+  void PollOnce() {
+    const Clock::time_point now = Clock::now();
+    std::vector<pollfd> fds{{signalPipe_, POLLIN, 0}};
+    const bool listening = listener_ != -1 && now >= acceptPausedUntil_;
+    if (listening) fds.push_back({listener_, POLLIN, 0});
+    const std::size_t firstCaller = fds.size();
+    std::vector<uint8_t> polled;
+    Clock::time_point wake = Clock::time_point::max();
+    if (listener_ != -1 && !listening) wake = acceptPausedUntil_;
+    if (stopping_) wake = std::min(wake, killAt_);
+    for (auto& [node, caller] : callers_) {
+      if (caller.phase != Phase::kGreeting) continue;
+      wake = std::min(wake, caller.greetingEnds);
+      if (now < caller.lookAgainAt) {
+        wake = std::min(wake, caller.lookAgainAt);
+        continue;
+      }
+      fds.push_back({caller.socket, POLLIN, 0});
+      polled.push_back(node);
+    }
+    int timeout = -1;
+    if (wake != Clock::time_point::max()) {
+      const auto left = std::chrono::duration_cast<milliseconds>(wake - now).count() + 1;
+      timeout = static_cast<int>(std::max<int64_t>(0, left));
+    }
+    if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) {
+      LogLine(std::string("poll failed: ") + std::strerror(errno));
+      return;
+    }
+
+    if (fds[0].revents != 0) TakeSignals();
+    if (listening && fds[1].revents != 0 && listener_ != -1) AcceptCallers();
+    for (std::size_t i = 0; i < polled.size(); ++i) {
+      if (fds[firstCaller + i].revents != 0) ReadGreeting(polled[i]);
+    }
+    const Clock::time_point after = Clock::now();
+    std::vector<uint8_t> due;
+    for (auto& [node, caller] : callers_) {
+      if (caller.phase == Phase::kGreeting && after >= caller.greetingEnds) due.push_back(node);
+    }
+    for (uint8_t node : due) {
+      LogLine(NodeText(node) + "the caller's client did not answer the telnet offer in time");
+      StartDoor(node);
+    }
+  }
+
+  void TakeSignals() {
+    bool reap = false;
+    while (const int signal = TakeSignal(signalPipe_)) {
+      if (signal == SIGCHLD) {
+        reap = true;
+      } else if (!stopping_) {
+        Stop(signal);
+      } else {
+        KillRemaining();  // asked twice: no more waiting
+      }
+    }
+    if (reap) ReapChildren();
+  }
+
+  void AcceptCallers() {
+    for (;;) {
+      sockaddr_storage address{};
+      socklen_t size = sizeof address;
+      const int socket =
+          accept4(listener_, reinterpret_cast<sockaddr*>(&address), &size, SOCK_CLOEXEC);
+      if (socket < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        LogLine(std::string("cannot take a caller: ") + std::strerror(errno));
+        acceptPausedUntil_ = Clock::now() + kAcceptPause;
+        return;
+      }
+      Greet(socket, PeerText(address));
+    }
+  }
+
+  void Greet(int socket, const std::string& peer) {
+    const uint8_t node = nodes_.Take();
+    if (node == 0) {
+      static constexpr char kBusy[] = "\r\nAll nodes are busy, please call again later.\r\n";
+      SendQuietly(socket, kBusy, sizeof kBusy - 1);
+      close(socket);
+      LogLine("caller " + peer + " turned away: all " + std::to_string(NodeTable::kNodes) +
+              " nodes are busy");
+      return;
+    }
+    Caller& caller = callers_[node];
+    caller = Caller{};
+    caller.socket = socket;
+    caller.peer = peer;
+    caller.greetingEnds = Clock::now() + kGreetingWait;
+    LogLine(NodeText(node) + "caller " + peer + " connected");
+    SendQuietly(socket, kCharacterModeOffer, sizeof kCharacterModeOffer);
+  }
+
+  void ReadGreeting(uint8_t node) {
+    const auto found = callers_.find(node);
+    if (found == callers_.end() || found->second.phase != Phase::kGreeting) return;
+    Caller& caller = found->second;
+    uint8_t bytes[4096];
+    const ssize_t got = recv(caller.socket, bytes, sizeof bytes, MSG_PEEK | MSG_DONTWAIT);
+    if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+      LogLine(NodeText(node) + "the caller hung up before the door started");
+      CloseCaller(node);
+      return;
+    }
+    if (got < 0) return;
+    const GreetingStep step = ReadGreetingReplies(
+        std::span<const uint8_t>(bytes, static_cast<std::size_t>(got)), caller.greeting);
+    if (step.consumed > 0) {
+      // Only what was peeked and decoded is taken, so typed bytes stay for the door.
+      [[maybe_unused]] ssize_t taken = recv(caller.socket, bytes, step.consumed, MSG_DONTWAIT);
+    }
+    if (!step.answers.empty()) SendQuietly(caller.socket, step.answers.data(), step.answers.size());
+    const bool overlong = step.incomplete && step.consumed == 0 && got == sizeof bytes;
+    if (step.dataAhead || overlong || GreetingAnswered(caller.greeting)) {
+      StartDoor(node);
+    } else if (step.incomplete) {
+      caller.lookAgainAt = Clock::now() + kPartialRetry;
+    }
+  }
+
+  void StartDoor(uint8_t node) {
+    Caller& caller = callers_[node];
+    const GreetingState& greeting = caller.greeting;
+    if ((greeting.echoAnswered && !greeting.echoAccepted) ||
+        (greeting.suppressGoAheadAnswered && !greeting.suppressGoAheadAccepted)) {
+      LogLine(NodeText(node) + "the caller's client refused character mode");
+    }
+    if (const std::string problem = WriteNodeFiles(paths_, node); !problem.empty()) {
+      LogLine(NodeText(node) + problem);
+      CloseCaller(node);
+      return;
+    }
+    const std::string screenLog = paths_.ScreenLog(node);
+    const int screen = open(screenLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ChildSpec spec;
+    spec.program = paths_.doorProgram;
+    spec.args = {std::to_string(node), "1", paths_.NodeDir(node), paths_.doorDir};
+    spec.environment = DoorEnvironment(
+        {"RA=" + paths_.raDir, "FOSSIL_COM1=telnet:" + std::to_string(kLineDescriptor)});
+    spec.directory = paths_.NodeDir(node);
+    spec.input = nothing;
+    spec.output = screen;
+    spec.line = caller.socket;
+    const pid_t pid = screen == -1 || nothing == -1 ? -1 : StartChild(spec);
+    const int error = errno;
+    if (screen != -1) close(screen);
+    if (nothing != -1) close(nothing);
+    if (pid < 0) {
+      LogLine(NodeText(node) + "cannot start the door: " + std::strerror(error));
+      CloseCaller(node);
+      return;
+    }
+    caller.phase = Phase::kDoor;
+    caller.pid = pid;
+    LogLine(NodeText(node) + "door started (pid " + std::to_string(pid) + "), local screen in " +
+            screenLog);
+  }
+
+  void ReapChildren() {
+    for (;;) {
+      int status = 0;
+      const pid_t pid = waitpid(-1, &status, WNOHANG);
+      if (pid <= 0) return;
+      for (auto& [node, caller] : callers_) {
+        if (caller.pid != pid) continue;
+        caller.pid = -1;
+        if (caller.phase == Phase::kDoor) {
+          LogLine(NodeText(node) + "door ended with " + EndText(status));
+          if (stopping_) {
+            CloseCaller(node);
+          } else {
+            caller.phase = Phase::kWaitingForPicker;
+            pickerQueue_.push_back(node);
+            StartNextPicker();
+          }
+        } else {
+          LogLine(NodeText(node) + "picker ended with " + EndText(status));
+          pickerRunning_ = false;
+          CloseCaller(node);
+          StartNextPicker();
+        }
+        break;
+      }
+    }
+  }
+
+  void StartNextPicker() {
+    while (!pickerRunning_ && !stopping_ && !pickerQueue_.empty()) {
+      const uint8_t node = pickerQueue_.front();
+      pickerQueue_.pop_front();
+      const int log =
+          open(paths_.pickerLog.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+      const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
+      if (log != -1) {
+        const std::string header = "--- after the call on node " + std::to_string(node) + "\n";
+        [[maybe_unused]] ssize_t written = write(log, header.data(), header.size());
+      }
+      ChildSpec spec;
+      spec.program = paths_.pickerProgram;
+      spec.environment = DoorEnvironment({});
+      spec.directory = paths_.doorDir;
+      spec.input = nothing;
+      spec.output = log;
+      spec.errorToOutput = true;
+      const pid_t pid = log == -1 || nothing == -1 ? -1 : StartChild(spec);
+      const int error = errno;
+      if (log != -1) close(log);
+      if (nothing != -1) close(nothing);
+      if (pid < 0) {
+        LogLine(NodeText(node) + "cannot start the picker: " + std::strerror(error));
+        CloseCaller(node);
+        continue;
+      }
+      Caller& caller = callers_[node];
+      caller.phase = Phase::kPicker;
+      caller.pid = pid;
+      pickerRunning_ = true;
+      LogLine(NodeText(node) + "picker started (pid " + std::to_string(pid) + ")");
+    }
+  }
+
+  void CloseCaller(uint8_t node) {
+    Caller& caller = callers_[node];
+    // shutdown, not only close: the caller is let go even if a stray child of
+    // the door still holds a copy of the socket.
+    shutdown(caller.socket, SHUT_RDWR);
+    close(caller.socket);
+    LogLine(NodeText(node) + "caller " + caller.peer + " closed");
+    callers_.erase(node);
+    nodes_.Release(node);
+  }
+
+  void Stop(int signal) {
+    stopping_ = true;
+    killAt_ = Clock::now() + kStopGrace;
+    close(listener_);
+    listener_ = -1;
+    int doors = 0;
+    std::vector<uint8_t> idle;
+    for (auto& [node, caller] : callers_) {
+      if (caller.phase == Phase::kDoor) {
+        kill(-caller.pid, SIGTERM);
+        ++doors;
+      } else if (caller.phase != Phase::kPicker) {
+        idle.push_back(node);
+      }
+    }
+    pickerQueue_.clear();
+    LogLine("stopping on " + std::string(strsignal(signal)) + ": no new callers, ending " +
+            std::to_string(doors) + (doors == 1 ? " door" : " doors"));
+    for (uint8_t node : idle) CloseCaller(node);
+  }
+
+  void KillRemaining() {
+    for (auto& [node, caller] : callers_) {
+      if (caller.pid > 0) {
+        LogLine(NodeText(node) + "still running, killing it");
+        kill(-caller.pid, SIGKILL);
+      }
+    }
+    killAt_ = Clock::time_point::max();
+  }
+
+  int listener_;
+  const int signalPipe_;
+  const HostPaths& paths_;
+  NodeTable nodes_;
+  std::map<uint8_t, Caller> callers_;
+  std::deque<uint8_t> pickerQueue_;
+  bool pickerRunning_ = false;
+  bool stopping_ = false;
+  Clock::time_point killAt_ = Clock::time_point::max();
+  Clock::time_point acceptPausedUntil_;
+};
+
+}  // namespace
+
+int RunHost(int listener, int signalPipe, const HostPaths& paths) {
+  return TrialHost(listener, signalPipe, paths).Run();
+}
+
+}  // namespace trialhost

@@ -1,0 +1,137 @@
+// Start-up checks of the trial host's paths and the host files it writes for
+// the door; see host_paths.h.
+#include "trialhost/host_paths.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace trialhost {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::array<std::string_view, 4> kDoorFiles = {"pelnix.ctl", "pelnix.ans", "pelnix.dat",
+                                                        "pelnix.set"};
+
+std::string WithSlash(std::string path) {
+  if (path.empty() || path.back() != '/') path += '/';
+  return path;
+}
+
+std::string WriteRecord(const std::string& path, std::size_t size, uint16_t firstWord) {
+  std::string record(size, '\0');
+  record[0] = static_cast<char>(firstWord & 0xFF);
+  record[1] = static_cast<char>(firstWord >> 8);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(record.data(), static_cast<std::streamsize>(record.size()));
+  out.close();
+  if (!out) return "cannot write " + path;
+  return {};
+}
+
+bool HasFileIgnoringCase(const std::string& dir, std::string_view name) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    const std::string found = entry.path().filename().string();
+    if (std::equal(found.begin(), found.end(), name.begin(), name.end(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == b;
+        })) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string ProgramBesideUs(std::string_view name) {
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return std::string(name);
+  return (self.parent_path() / name).string();
+}
+
+std::string CheckProgram(std::string& program, std::string_view name) {
+  if (program.empty()) program = ProgramBesideUs(name);
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(program, ec);
+  if (!ec) program = absolute.string();
+  if (access(program.c_str(), X_OK) != 0) {
+    return "the " + std::string(name) + " program " + program + " is not there or not runnable";
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string HostPaths::NodeDir(uint8_t node) const {
+  return workDir + "node" + std::to_string(node) + "/";
+}
+
+std::string HostPaths::ScreenLog(uint8_t node) const { return NodeDir(node) + "screen.log"; }
+
+std::string DoorNameProblem(std::string_view dir, std::string_view file) {
+  if (std::any_of(dir.begin(), dir.end(), [](char c) { return static_cast<uint8_t>(c) <= 32; })) {
+    return "the door cannot take the path " + std::string(dir) +
+           ": it holds a blank or a control character";
+  }
+  if (dir.size() + file.size() > kDoorNameLimit) {
+    return "the door cannot take " + std::string(dir) + std::string(file) + ": longer than " +
+           std::to_string(kDoorNameLimit) + " characters";
+  }
+  return {};
+}
+
+std::string PrepareHostPaths(const HostOptions& options, HostPaths& paths,
+                             std::vector<std::string>& warnings) {
+  std::error_code ec;
+  const fs::path doorDir = fs::canonical(options.doorDir, ec);
+  if (ec || !fs::is_directory(doorDir)) return "no door directory " + options.doorDir;
+  paths.doorDir = WithSlash(doorDir.string());
+
+  fs::create_directories(options.workDir, ec);
+  const fs::path workDir = fs::canonical(options.workDir, ec);
+  if (ec) return "cannot make the work directory " + options.workDir;
+  paths.workDir = WithSlash(workDir.string());
+  paths.raDir = paths.workDir + "ra/";
+  paths.pickerLog = paths.workDir + "picker.log";
+
+  for (const auto& [dir, file] :
+       {std::pair{paths.doorDir, kDoorFiles[0]},
+        std::pair{paths.raDir, std::string_view("CONFIG.RA")},
+        std::pair{paths.NodeDir(255), std::string_view("EXITINFO.BBS")}}) {
+    if (std::string problem = DoorNameProblem(dir, file); !problem.empty()) return problem;
+  }
+  for (std::string_view file : kDoorFiles) {
+    if (!HasFileIgnoringCase(paths.doorDir, file)) {
+      warnings.push_back("the door directory " + paths.doorDir + " has no " + std::string(file));
+    }
+  }
+
+  paths.doorProgram = options.doorProgram;
+  paths.pickerProgram = options.pickerProgram;
+  if (std::string problem = CheckProgram(paths.doorProgram, "door"); !problem.empty()) {
+    return problem;
+  }
+  if (std::string problem = CheckProgram(paths.pickerProgram, "picker"); !problem.empty()) {
+    return problem;
+  }
+
+  fs::create_directories(paths.raDir, ec);
+  if (ec) return "cannot make " + paths.raDir;
+  return WriteRecord(paths.raDir + "CONFIG.RA", kConfigRecordSize, 0);
+}
+
+std::string WriteNodeFiles(const HostPaths& paths, uint8_t node) {
+  const std::string dir = paths.NodeDir(node);
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) return "cannot make " + dir;
+  return WriteRecord(dir + "EXITINFO.BBS", kExitInfoRecordSize, kConnectSpeed);
+}
+
+}  // namespace trialhost

@@ -1,0 +1,47 @@
+// The directories and files the trial host works with: the door directory it
+// serves, its work directory with one directory per node and an RA directory
+// for the board's configuration record, and the two programs it runs. Every
+// path handed to the door is absolute and checked once at start-up against
+// what the door can take: no blanks (its command line splits on them) and
+// file names of at most 79 characters.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "trialhost/host_options.h"
+
+namespace trialhost {
+
+inline constexpr std::size_t kConfigRecordSize = 6331;
+inline constexpr std::size_t kExitInfoRecordSize = 2363;
+inline constexpr uint16_t kConnectSpeed = 38400;
+inline constexpr std::size_t kDoorNameLimit = 79;
+
+struct HostPaths {
+  std::string doorDir;  // absolute, with its closing '/'
+  std::string workDir;  // absolute, with its closing '/'
+  std::string raDir;    // holds CONFIG.RA; the door's RA
+  std::string doorProgram;
+  std::string pickerProgram;
+  std::string pickerLog;  // what the picker says, every run appended
+
+  std::string NodeDir(uint8_t node) const;
+  std::string ScreenLog(uint8_t node) const;  // the node's local screen
+};
+
+// Why the door could not use dir followed by file, or empty when it can.
+std::string DoorNameProblem(std::string_view dir, std::string_view file);
+
+// Resolves the options into paths, makes the work and RA directories and
+// writes CONFIG.RA. Returns an error text, or empty; things a sysop should
+// know but that do not stop the host go to warnings.
+std::string PrepareHostPaths(const HostOptions& options, HostPaths& paths,
+                             std::vector<std::string>& warnings);
+
+// Makes the node's directory with a fresh EXITINFO.BBS for a remote call.
+std::string WriteNodeFiles(const HostPaths& paths, uint8_t node);
+
+}  // namespace trialhost

@@ -1,0 +1,118 @@
+// trialhost: a small stand-in for a bulletin-board system, for trying the
+// door with a telnet client and for the end-to-end tests. It listens on a
+// TCP port (127.0.0.1:2323 unless told otherwise) and runs the door for each
+// caller on a node of its own, then the picker; see host_loop.h.
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "trialhost/host_log.h"
+#include "trialhost/host_loop.h"
+#include "trialhost/host_options.h"
+#include "trialhost/host_paths.h"
+#include "trialhost/host_signals.h"
+
+namespace {
+
+using namespace trialhost;
+
+// Descriptors 0 to 2 are taken, so no socket or log file of ours can be
+// mistaken for a standard stream by a child.
+void KeepStandardStreamsTaken() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1) open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+  }
+}
+
+bool IsLoopback(const sockaddr* address) {
+  if (address->sa_family == AF_INET) {
+    const auto* v4 = reinterpret_cast<const sockaddr_in*>(address);
+    return (ntohl(v4->sin_addr.s_addr) >> 24) == 127;
+  }
+  const auto* v6 = reinterpret_cast<const sockaddr_in6*>(address);
+  return IN6_IS_ADDR_LOOPBACK(&v6->sin6_addr);
+}
+
+// The listening socket, or -1 after saying why on standard error.
+int Listen(const HostOptions& options) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE;
+  addrinfo* found = nullptr;
+  const std::string port = std::to_string(options.port);
+  if (const int error = getaddrinfo(options.address.c_str(), port.c_str(), &hints, &found)) {
+    std::fprintf(stderr, "trialhost: no address %s: %s\n", options.address.c_str(),
+                 gai_strerror(error));
+    return -1;
+  }
+  int listener = -1;
+  for (addrinfo* a = found; a != nullptr && listener == -1; a = a->ai_next) {
+    listener = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (listener == -1) continue;
+    const int on = 1;
+    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (bind(listener, a->ai_addr, a->ai_addrlen) != 0 || listen(listener, 64) != 0) {
+      std::fprintf(stderr, "trialhost: cannot listen on %s port %s: %s\n", options.address.c_str(),
+                   port.c_str(), std::strerror(errno));
+      close(listener);
+      listener = -1;
+      continue;
+    }
+    if (!IsLoopback(a->ai_addr)) {
+      LogLine("warning: " + options.address +
+              " is reachable from other machines, and so is the door");
+    }
+  }
+  freeaddrinfo(found);
+  return listener;
+}
+
+uint16_t BoundPort(int listener) {
+  sockaddr_storage address{};
+  socklen_t size = sizeof address;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+  if (address.ss_family == AF_INET) {
+    return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+  }
+  return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  KeepStandardStreamsTaken();
+  std::vector<std::string_view> args(argv + 1, argv + argc);
+  const OptionsResult parsed = ParseHostOptions(args);
+  if (parsed.help) {
+    std::fputs(kHostUsage, stdout);
+    return 0;
+  }
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "trialhost: %s\n%s", parsed.error.c_str(), kHostUsage);
+    return 2;
+  }
+  const HostOptions& options = parsed.options;
+
+  HostPaths paths;
+  std::vector<std::string> warnings;
+  if (const std::string error = PrepareHostPaths(options, paths, warnings); !error.empty()) {
+    std::fprintf(stderr, "trialhost: %s\n", error.c_str());
+    return 1;
+  }
+  for (const std::string& warning : warnings) LogLine("warning: " + warning);
+
+  const int signalPipe = InstallHostSignals();
+  const int listener = signalPipe == -1 ? -1 : Listen(options);
+  if (listener == -1) return 1;
+  LogLine("listening on " + options.address + " port " + std::to_string(BoundPort(listener)) +
+          ", door directory " + paths.doorDir + ", nodes in " + paths.workDir);
+  return RunHost(listener, signalPipe, paths);
+}
