@@ -1,0 +1,176 @@
+// Tests of the door's main flow on the fake platform, with real files in a
+// temporary directory: where each file failure stops the run and what the
+// caller saw by then, a full disk that leaves the entries file as it was, a
+// typed 0x1A that never reaches the file, the screen file's end, the length
+// of the two pauses and a hang-up after the save.
+#include "door/door_main.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "common/io_error.h"
+#include "common/text_file.h"
+#include "doorkit/door_state.h"
+#include "platform/fake_platform.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+const std::string kClear = "\x1b[0m\x1b[2J";
+const std::string kScreen = "\x1b[1;36mHello\r\n";
+const std::string kField = "\x1b[5;10H\x1b[1;33;40m";
+const std::string kSaving = "\x1b[16;30H\x1b[0;37;40mSaViNG youR PeLNiX";
+const std::string kFarewell = kClear +
+                              "\x1b[0;37;40mTHaNX FoR uSiNG PeLNiX V2.0 - CoDe By ZaNDoRiK"
+                              "\x1b[2;0H\x1b[0;37;40mReTuRNiNG To KoLVeRaN";
+
+// A remote call as start-up leaves it, in a door directory of its own.
+class DoorMainTest : public ::testing::Test {
+ protected:
+  DoorMainTest() {
+    dir_ = fs::temp_directory_path() / ("door_main_test." + std::to_string(getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    const std::string prefix = dir_.string() + "/";
+    platform::SetCommandLineText("1 2 " + prefix + " " + prefix);
+    DoorState.LocalMode = false;
+    DoorState.ComPort = 1;
+    PendingIoError = 0;
+    OpenConsole(platform::kStandardOutput);
+    Store("pelnix.ctl", "10\r\n5\r\n40\r\n14\r\n");
+    Store("pelnix.ans", kScreen);
+    Store("pelnix.dat", "old\r\n");
+  }
+  ~DoorMainTest() override {
+    PendingIoError = 0;
+    fs::remove_all(dir_);
+  }
+
+  void Store(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+  }
+  std::string Stored(const std::string& name) const {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  // A further run in the same test: the console is open again, nothing is
+  // pending and what the last run sent is forgotten.
+  void NextRun() {
+    PendingIoError = 0;
+    OpenConsole(platform::kStandardOutput);
+    fake_.line.sent.clear();
+    fake_.files.output.clear();
+  }
+  int Run() {
+    std::optional<int> code = platform::RunToEnd([] { DoorMain(); });
+    EXPECT_TRUE(code.has_value()) << "DoorMain returned";
+    return code.value_or(-1);
+  }
+
+  platform::FakePlatform fake_;
+  fs::path dir_;
+};
+
+TEST_F(DoorMainTest, FileFailuresStopAtTheNextCheckedOutput) {
+  struct Case {
+    const char* name;
+    const char* file;
+    uint16_t code;
+    std::string sent;  // what reached the caller before the stop
+  };
+  const Case kCases[] = {
+      {"control file refused: before the screen is cleared", "pelnix.ctl", 5, ""},
+      {"screen file missing: at the clear-screen", "pelnix.ans", 2, ""},
+      {"entries file read-only: before the field is drawn", "pelnix.dat", 5, kClear + kScreen},
+      {"entries directory missing", "pelnix.dat", 3, kClear + kScreen},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    NextRun();
+    fake_.files.failOpenName = c.file;
+    fake_.files.failOpenCode = c.code;
+    EXPECT_EQ(Run(), c.code);
+    EXPECT_EQ(fake_.line.sent, c.sent);
+    EXPECT_TRUE(fake_.files.output.starts_with(c.sent + "Runtime error 00" + char('0' + c.code)))
+        << fake_.files.output;
+    EXPECT_EQ(Stored("pelnix.dat"), "old\r\n");
+  }
+}
+
+// The write comes before the saving message, so the message never shows:
+// the caller is not told the entry was saved when it was not.
+TEST_F(DoorMainTest, FullDiskStopsWith101AndLeavesTheFileAsItWas) {
+  fake_.files.diskSpace = 4;
+  fake_.line.Deliver("abcdef\r");
+  EXPECT_EQ(Run(), 101);
+  EXPECT_EQ(fake_.line.sent, kClear + kScreen + kField + "abcdef");
+  EXPECT_NE(fake_.files.output.find("Runtime error 101"), std::string::npos);
+  EXPECT_EQ(Stored("pelnix.dat"), "old\r\n");
+}
+
+// What the caller saw in the field is what is stored: the editor refuses
+// 0x1A, which would otherwise end the file for every reader.
+TEST_F(DoorMainTest, TypedEndMarkerNeverLandsInTheFile) {
+  fake_.line.Deliver(
+      "a\x1A"
+      "b\r");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(fake_.line.sent, kClear + kScreen + kField + "ab" + kSaving + kFarewell);
+  EXPECT_EQ(Stored("pelnix.dat"), "old\r\nab\r\n");
+}
+
+TEST_F(DoorMainTest, ScreenFileIsShownUpToItsEndOrFirstEndMarker) {
+  struct Case {
+    const char* name;
+    std::string screen;
+    std::string shown;
+  };
+  const Case kCases[] = {
+      {"empty screen file", "", ""},
+      {"0x1A in the middle",
+       "ab\x1A"
+       "cd",
+       "ab"},
+      {"0x1A first",
+       "\x1A"
+       "abc",
+       ""},
+      {"other bytes pass as they are", "\x1b[2J\0\r\n\x7F\xFF"s, "\x1b[2J\0\r\n\x7F\xFF"s},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    NextRun();
+    Store("pelnix.ans", c.screen);
+    fake_.line.Deliver("\r");
+    EXPECT_EQ(Run(), 0);
+    EXPECT_TRUE(fake_.line.sent.starts_with(kClear + c.shown + kField)) << fake_.line.sent;
+  }
+}
+
+// The saving message stands for 1.10 s and the farewell for 0.60 s when no
+// key cuts the pauses short.
+TEST_F(DoorMainTest, MessagesStandForTheirPauses) {
+  fake_.line.Deliver("abc\r");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_GE(fake_.clock.monotonicMs, 1700u);
+  EXPECT_LT(fake_.clock.monotonicMs, 1800u);
+  EXPECT_EQ(Stored("pelnix.dat"), "old\r\nabc\r\n");
+}
+
+TEST_F(DoorMainTest, HangUpAfterTheSaveKeepsTheWholeEntry) {
+  fake_.line.Deliver("abc\r");
+  fake_.line.DropCarrierAfterSends((kClear + kScreen + kField + "abc" + kSaving).size());
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(fake_.files.output.ends_with("\xFE CARRIER LOST! \a\r\n")) << fake_.files.output;
+  EXPECT_EQ(fake_.line.sent, kClear + kScreen + kField + "abc" + kSaving);
+  EXPECT_EQ(Stored("pelnix.dat"), "old\r\nabc\r\n");
+}
+
+}  // namespace
