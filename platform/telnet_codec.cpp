@@ -32,27 +32,36 @@ struct Replies {
 };
 
 // Moves one side's option to `wanted`, answering only when that changes it.
-void Settle(TelnetOptionState& state, bool wanted, uint8_t yes, uint8_t no, uint8_t option,
-            Replies& replies) {
+// Answering every change is not enough against a peer that flips an option
+// back and forth, or takes our answers for requests: past the budget a
+// change is only recorded.
+void Settle(TelnetOptionState& state, uint8_t& answered, bool wanted, uint8_t yes, uint8_t no,
+            uint8_t option, Replies& replies) {
   TelnetOptionState next = wanted ? TelnetOptionState::kEnabled : TelnetOptionState::kDisabled;
   if (state == next) return;
   state = next;
+  if (answered >= kTelnetAnswersPerOption) return;
+  ++answered;
   replies.Add(wanted ? yes : no, option);
 }
 
 void Negotiate(TelnetDecoder& d, uint8_t option, Replies& replies) {
   switch (d.verb) {
     case kTelnetDo:
-      Settle(d.ours[option], WeAccept(option), kTelnetWill, kTelnetWont, option, replies);
+      Settle(d.ours[option], d.oursAnswered[option], WeAccept(option), kTelnetWill, kTelnetWont,
+             option, replies);
       break;
     case kTelnetDont:
-      Settle(d.ours[option], false, kTelnetWill, kTelnetWont, option, replies);
+      Settle(d.ours[option], d.oursAnswered[option], false, kTelnetWill, kTelnetWont, option,
+             replies);
       break;
     case kTelnetWill:
-      Settle(d.theirs[option], TheyMay(option), kTelnetDo, kTelnetDont, option, replies);
+      Settle(d.theirs[option], d.theirsAnswered[option], TheyMay(option), kTelnetDo, kTelnetDont,
+             option, replies);
       break;
     default:  // WONT
-      Settle(d.theirs[option], false, kTelnetDo, kTelnetDont, option, replies);
+      Settle(d.theirs[option], d.theirsAnswered[option], false, kTelnetDo, kTelnetDont, option,
+             replies);
       break;
   }
 }

@@ -8,7 +8,9 @@
 // CR ends one read and the LF or NUL starts the next. Our side agrees to
 // ECHO, SUPPRESS-GO-AHEAD and BINARY, the peer's side to SUPPRESS-GO-AHEAD and
 // BINARY; everything else is refused. An answer is sent only when the
-// option's state changes, so two parties can never answer each other forever.
+// option's state changes, and at most kTelnetAnswersPerOption times for each
+// side of an option, so two parties can never answer each other forever, not
+// even a peer that asks for and against an option in one breath.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +25,7 @@ constexpr uint8_t kTelnetWont = 252;
 constexpr uint8_t kTelnetWill = 251;
 constexpr uint8_t kTelnetSb = 250;
 constexpr uint8_t kTelnetSe = 240;
+constexpr uint8_t kTelnetAnswersPerOption = 8;
 
 // What one side has said about an option. The board negotiated before the
 // door started, so the door begins with every option unknown.
@@ -35,6 +38,8 @@ struct TelnetDecoder {
   bool afterCr = false;  // the last data byte was CR
   TelnetOptionState ours[256] = {};
   TelnetOptionState theirs[256] = {};
+  uint8_t oursAnswered[256] = {};  // answers given about each option
+  uint8_t theirsAnswered[256] = {};
 };
 
 struct TelnetDecoded {

@@ -1,0 +1,135 @@
+// Shared by the FossilLine tests: a fixture that gives each test a clean
+// FOSSIL_COM environment and releases the line afterwards, a capture of
+// standard error, and byte helpers for descriptors.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/fossil_line.h"
+#include "platform/posix_platform.h"
+
+namespace platform {
+
+// Everything written to descriptor 2 while it lives.
+class StderrCapture {
+ public:
+  StderrCapture() {
+    file_ = std::tmpfile();
+    fflush(stderr);
+    saved_ = dup(2);
+    dup2(fileno(file_), 2);
+  }
+  ~StderrCapture() {
+    Stop();
+    std::fclose(file_);
+  }
+  // Stops capturing and gives what was written.
+  std::string Stop() {
+    if (saved_ >= 0) {
+      fflush(stderr);
+      dup2(saved_, 2);
+      close(saved_);
+      saved_ = -1;
+      std::string text;
+      std::rewind(file_);
+      for (int c; (c = std::fgetc(file_)) != EOF;) text += static_cast<char>(c);
+      text_ = text;
+    }
+    return text_;
+  }
+
+ private:
+  std::FILE* file_ = nullptr;
+  int saved_ = -1;
+  std::string text_;
+};
+
+class FossilLineTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    unsetenv("FOSSIL_COM");
+    for (int k = 1; k <= 300; ++k) unsetenv(("FOSSIL_COM" + std::to_string(k)).c_str());
+  }
+  void TearDown() override {
+    RestoreFossilLine();
+    for (const std::string& name : set_) unsetenv(name.c_str());
+    for (int fd : descriptors_) close(fd);
+  }
+  void SetLine(const std::string& name, const std::string& value) {
+    setenv(name.c_str(), value.c_str(), 1);
+    set_.push_back(name);
+  }
+  // Closed when the test ends.
+  int Keep(int fd) {
+    descriptors_.push_back(fd);
+    return fd;
+  }
+
+  Line& line = FossilLine();
+
+ private:
+  std::vector<std::string> set_;
+  std::vector<int> descriptors_;
+};
+
+inline void WriteBytes(int fd, const std::string& bytes) {
+  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+// Reads until `count` bytes came or nothing more comes for a while.
+inline std::string ReadBytes(int fd, std::size_t count, int quietMs = 5000) {
+  std::string got;
+  while (got.size() < count) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, quietMs) <= 0) break;
+    char buffer[4096];
+    ssize_t n = read(fd, buffer, std::min(sizeof buffer, count - got.size()));
+    if (n <= 0) break;
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+  return got;
+}
+
+// What is waiting right now, without waiting.
+inline std::string ReadWaitingBytes(int fd) {
+  std::string got;
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) return got;
+    char buffer[4096];
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) return got;
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+// Takes `count` bytes from the line, waiting for each with Peek first as
+// the kit does.
+inline std::string ReceiveBytes(Line& line, uint16_t port, std::size_t count) {
+  std::string got;
+  auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (got.size() < count && std::chrono::steady_clock::now() < giveUp) {
+    if (line.Peek(port) == 0xFFFF) {
+      pollfd p{FossilLineWaitHandle(), POLLIN, 0};
+      poll(&p, 1, 100);
+      continue;
+    }
+    got += static_cast<char>(line.Receive(port));
+  }
+  return got;
+}
+
+inline void SendBytes(Line& line, uint16_t port, const std::string& bytes) {
+  for (char c : bytes) line.Send(port, static_cast<uint8_t>(c));
+}
+
+}  // namespace platform
