@@ -1,0 +1,494 @@
+// Text files over real files in a temporary directory and over the captured
+// standard streams: lines, bytes and the end of the file, the end marker,
+// the 128-byte write rules, the end-marker cut on appending, and the
+// pending-failure rules of every operation.
+#include "common/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/temp_dir_test_support.h"
+#include "platform/fake_platform.h"
+#include "platform/posix_platform.h"
+
+namespace {
+
+using std::string;
+
+ShortText T(const string& s) { return ShortText(std::string_view(s)); }
+
+// Forwards to the POSIX files, but a disk file's reads fail with `code` once
+// `allowed` bytes have been read from it.
+class FailingReads : public platform::Files {
+ public:
+  platform::OpenResult Open(std::string_view n, platform::OpenMode m) override {
+    return os.Open(n, m);
+  }
+  platform::IoResult Read(int h, uint8_t* b, std::size_t s) override {
+    if (delivered >= allowed) return {0, code};
+    platform::IoResult r = os.Read(h, b, std::min(s, allowed - delivered));
+    delivered += r.count;
+    return r;
+  }
+  platform::IoResult Write(int h, const uint8_t* b, std::size_t s) override {
+    return os.Write(h, b, s);
+  }
+  uint16_t Seek(int h, uint64_t p) override { return os.Seek(h, p); }
+  platform::SizeResult Size(int h) override { return os.Size(h); }
+  uint16_t Truncate(int h, uint64_t l) override { return os.Truncate(h, l); }
+  uint16_t Close(int h) override { return os.Close(h); }
+  bool IsCharacterDevice(int h) override { return os.IsCharacterDevice(h); }
+  uint16_t Lock(int h) override { return os.Lock(h); }
+  uint16_t Unlock(int h) override { return os.Unlock(h); }
+  uint16_t Sync(int h) override { return os.Sync(h); }
+
+  platform::Files& os = platform::PosixFiles();
+  std::size_t allowed = 0;
+  std::size_t delivered = 0;
+  uint16_t code = 162;
+};
+
+class TextFileTest : public TempDirTest {
+ protected:
+  // Opens a file holding these bytes for reading.
+  void OpenWith(const string& bytes) {
+    Put("f.txt", bytes);
+    NameTextFile(file, T(Path("f.txt")));
+    OpenForReading(file);
+    ASSERT_EQ(PendingIoError, 0);
+  }
+  // Reads lines while AtEndOfFile says there are more.
+  std::vector<string> Lines() {
+    std::vector<string> lines;
+    while (!AtEndOfFile(file) && lines.size() < 1000) lines.emplace_back(ReadLine(file).View());
+    return lines;
+  }
+
+  platform::FakePlatform fake;
+  TextFile file;
+};
+
+struct LineCase {
+  const char* what;
+  string bytes;
+  std::vector<string> lines;
+};
+
+const LineCase kLineCases[] = {
+    {"no final line end", "one\r\ntwo", {"one", "two"}},
+    {"empty file", "", {}},
+    {"only CR LF", "\r\n", {""}},
+    {"LF alone is part of the line", "a\nb\n", {"a\nb\n"}},
+    {"lone CR ends a line", "a\rb\r\n", {"a", "b"}},
+    {"empty lines", "\r\r\n\n", {"", "", "\n"}},
+    {"LF CR", "a\n\rb", {"a\n", "b"}},
+    {"end marker after a line",
+     "a\r\n\x1a"
+     "b\r\n",
+     {"a"}},
+    {"end marker inside a line",
+     "ab\x1a"
+     "cd\r\n",
+     {"ab"}},
+    {"end marker first",
+     "\x1a"
+     "abc",
+     {}},
+    {"300 characters", string(300, 'x') + "\r\nnext\r\n", {string(255, 'x'), "next"}},
+    {"255 characters", string(255, 'y') + "\r\nz", {string(255, 'y'), "z"}},
+    {"256 characters", string(256, 'y') + "\rz", {string(255, 'y'), "z"}},
+    {"long line ends at the marker",
+     string(260, 'w') + "\x1a"
+                        "tail",
+     {string(255, 'w')}},
+    {"NUL and 0xFF are bytes", string("a\0b\xff\r\n", 6), {string("a\0b\xff", 4)}},
+};
+
+TEST_F(TextFileTest, LinesOfDiskFiles) {
+  for (const LineCase& c : kLineCases) {
+    SCOPED_TRACE(c.what);
+    OpenWith(c.bytes);
+    EXPECT_EQ(Lines(), c.lines);
+    // Past the end every read gives "" and no failure, every time.
+    EXPECT_EQ(ReadLine(file).View(), "");
+    EXPECT_EQ(ReadLine(file).View(), "");
+    EXPECT_TRUE(AtEndOfFile(file));
+    EXPECT_EQ(PendingIoError, 0);
+    CloseTextFile(file);
+  }
+}
+
+TEST_F(TextFileTest, LinesOfTheStandardInput) {
+  for (const LineCase& c : kLineCases) {
+    SCOPED_TRACE(c.what);
+    fake.files.input = c.bytes;
+    fake.files.inputPosition = 0;
+    NameTextFile(file, "");
+    OpenForReading(file);
+    EXPECT_EQ(Lines(), c.lines);
+    CloseTextFile(file);
+    EXPECT_EQ(PendingIoError, 0);
+  }
+}
+
+TEST_F(TextFileTest, AtEndOfFileTakesNothing) {
+  OpenWith("one\r\ntwo");
+  EXPECT_FALSE(AtEndOfFile(file));
+  EXPECT_FALSE(AtEndOfFile(file));
+  EXPECT_EQ(ReadLine(file).View(), "one");
+  EXPECT_FALSE(AtEndOfFile(file));
+  EXPECT_EQ(ReadLine(file).View(), "two");
+  EXPECT_TRUE(AtEndOfFile(file));
+}
+
+TEST_F(TextFileTest, ReadCharPassesEveryByteAndStaysAtTheEnd) {
+  OpenWith(
+      "a\x1a"
+      "b\r\n");
+  EXPECT_FALSE(AtEndOfFile(file));
+  EXPECT_EQ(ReadChar(file), 'a');
+  EXPECT_TRUE(AtEndOfFile(file));
+  EXPECT_EQ(ReadChar(file), 0x1a);
+  EXPECT_FALSE(AtEndOfFile(file));
+  EXPECT_EQ(ReadChar(file), 'b');
+  EXPECT_EQ(ReadChar(file), '\r');
+  EXPECT_EQ(ReadChar(file), '\n');
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(ReadChar(file), 0x1a);
+  EXPECT_TRUE(AtEndOfFile(file));
+  EXPECT_EQ(PendingIoError, 0);
+}
+
+TEST_F(TextFileTest, ReadLineAfterReadCharPassedTheMarker) {
+  OpenWith(
+      "a\x1a"
+      "b\r\nc");
+  EXPECT_EQ(ReadLine(file).View(), "a");
+  EXPECT_EQ(ReadLine(file).View(), "");
+  EXPECT_EQ(ReadChar(file), 0x1a);
+  EXPECT_EQ(ReadLine(file).View(), "b");
+  EXPECT_EQ(ReadLine(file).View(), "c");
+}
+
+// Disk files are read in large pieces and the standard input in 128-byte
+// ones; over any bytes both must answer every read alike.
+TEST_F(TextFileTest, LargePiecesReadLikeSmallOnes) {
+  std::mt19937 random(7);
+  const char alphabet[] = {'a', 'b', '\r', '\n', '\x1a'};
+  std::discrete_distribution<int> pick({60, 10, 12, 12, 1});
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    string bytes;
+    std::size_t size = 1 + random() % 40000;
+    for (std::size_t i = 0; i < size; ++i) bytes += alphabet[pick(random)];
+    // Long lines too, so that cuts at 255 meet the piece boundaries.
+    if (round % 2 == 1) bytes.insert(random() % bytes.size(), string(300 + random() % 300, 'L'));
+
+    Put("f.txt", bytes);
+    TextFile disk;
+    NameTextFile(disk, T(Path("f.txt")));
+    OpenForReading(disk);
+    fake.files.input = bytes;
+    fake.files.inputPosition = 0;
+    TextFile input;
+    NameTextFile(input, "");
+    OpenForReading(input);
+
+    for (int step = 0; step < 20000; ++step) {
+      int op = static_cast<int>(random() % 3);
+      if (op == 0) {
+        ASSERT_EQ(AtEndOfFile(disk), AtEndOfFile(input)) << step;
+      } else if (op == 1) {
+        ASSERT_EQ(ReadLine(disk).View(), ReadLine(input).View()) << step;
+      } else {
+        ASSERT_EQ(ReadChar(disk), ReadChar(input)) << step;
+      }
+    }
+    ASSERT_EQ(PendingIoError, 0);
+    CloseTextFile(disk);
+    CloseTextFile(input);
+  }
+}
+
+TEST_F(TextFileTest, LineEndSplitAcrossPieces) {
+  struct Case {
+    std::size_t before;  // bytes in front of the CR LF
+  } const kCases[] = {{127}, {128}, {16383}, {16384}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.before);
+    string bytes;
+    for (std::size_t i = 0; i < c.before; ++i) bytes += (i % 200 == 199) ? '\r' : 'k';
+    bytes += "\r\nlast";
+    OpenWith(bytes);
+    string lastLine;
+    while (!AtEndOfFile(file)) lastLine = string(ReadLine(file).View());
+    EXPECT_EQ(lastLine, "last");
+    CloseTextFile(file);
+  }
+}
+
+TEST_F(TextFileTest, ReopeningForReadingStartsAgain) {
+  OpenWith("first\r\nsecond\r\n");
+  EXPECT_EQ(ReadLine(file).View(), "first");
+  OpenForReading(file);
+  EXPECT_EQ(ReadLine(file).View(), "first");
+  EXPECT_EQ(ReadLine(file).View(), "second");
+}
+
+// The standard input cannot start again: a second reading goes on after the
+// 128-byte piece where the first one stopped.
+TEST_F(TextFileTest, ReopeningTheStandardInputGoesOn) {
+  fake.files.input = "a\r\n\x1a" + string(124, '-') + "after\r\n";
+  NameTextFile(file, "");
+  OpenForReading(file);
+  EXPECT_EQ(Lines(), std::vector<string>{"a"});
+  OpenForReading(file);
+  EXPECT_EQ(Lines(), std::vector<string>{"after"});
+  OpenForReading(file);
+  EXPECT_TRUE(AtEndOfFile(file));
+}
+
+TEST_F(TextFileTest, NamesCountTo79CharactersAndEndAtNul) {
+  string base = Path("");
+  string name79 = base + string(79 - base.size(), 'n');
+  Put(name79.substr(base.size()), "long\r\n");
+  NameTextFile(file, T(name79 + string(100 - 79, 'z')));
+  OpenForReading(file);
+  EXPECT_EQ(PendingIoError, 0);
+  EXPECT_EQ(ReadLine(file).View(), "long");
+
+  Put("short", "nul\r\n");
+  NameTextFile(file, T(Path("short")) + ShortText(std::string_view("\0junk", 5)));
+  OpenForReading(file);
+  EXPECT_EQ(PendingIoError, 0);
+  EXPECT_EQ(ReadLine(file).View(), "nul");
+}
+
+TEST_F(TextFileTest, OpenFailuresLeaveTheFileClosed) {
+  struct Case {
+    const char* name;
+    uint16_t code;
+  } const kCases[] = {{"missing.txt", 2}, {"nodir/missing.txt", 3}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    PendingIoError = 0;
+    NameTextFile(file, T(Path(c.name)));
+    OpenForReading(file);
+    EXPECT_EQ(TakeIoError(), c.code);
+    EXPECT_EQ(file.mode, FileMode::kClosed);
+    EXPECT_EQ(ReadLine(file).View(), "");
+    EXPECT_EQ(TakeIoError(), 104);
+  }
+}
+
+TEST_F(TextFileTest, OperationsOnTheWrongModeSetTheirCodes) {
+  struct Case {
+    const char* what;
+    FileMode mode;
+    void (*operation)(TextFile&);
+    uint16_t code;
+  } const kCases[] = {
+      {"ReadLine closed", FileMode::kClosed, [](TextFile& f) { ReadLine(f); }, 104},
+      {"ReadChar closed", FileMode::kClosed, [](TextFile& f) { EXPECT_EQ(ReadChar(f), 0x1a); },
+       104},
+      {"AtEndOfFile closed", FileMode::kClosed, [](TextFile& f) { EXPECT_TRUE(AtEndOfFile(f)); },
+       104},
+      {"ReadLine writing", FileMode::kWriting, [](TextFile& f) { ReadLine(f); }, 104},
+      {"WriteText closed", FileMode::kClosed, [](TextFile& f) { WriteText(f, "x"); }, 105},
+      {"WriteLineEnd reading", FileMode::kReading, [](TextFile& f) { WriteLineEnd(f); }, 105},
+      {"CloseTextFile closed", FileMode::kClosed, [](TextFile& f) { CloseTextFile(f); }, 103},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    PendingIoError = 0;
+    Put("m.txt", "text\r\n");
+    NameTextFile(file, T(Path("m.txt")));
+    if (c.mode == FileMode::kReading) OpenForReading(file);
+    if (c.mode == FileMode::kWriting) OpenForWriting(file);
+    c.operation(file);
+    EXPECT_EQ(PendingIoError, c.code);
+    PendingIoError = 0;
+    if (file.mode != FileMode::kClosed) CloseTextFile(file);
+  }
+}
+
+TEST_F(TextFileTest, PendingFailureStopsReadsAndWrites) {
+  Put("out.txt", "");
+  TextFile out;
+  NameTextFile(out, T(Path("out.txt")));
+  OpenForWriting(out);
+  OpenWith("line\r\n");
+
+  PendingIoError = 2;
+  EXPECT_EQ(ReadLine(file).View(), "");
+  EXPECT_EQ(ReadChar(file), 0x1a);
+  EXPECT_TRUE(AtEndOfFile(file));
+  WriteText(out, "lost");
+  WriteLineEnd(out);
+  WriteText(Console(), "lost too");
+  EXPECT_EQ(PendingIoError, 2);
+
+  // Nothing was taken or stored while the failure was pending.
+  EXPECT_EQ(TakeIoError(), 2);
+  EXPECT_EQ(ReadLine(file).View(), "line");
+  WriteText(out, "kept");
+  CloseTextFile(out);
+  EXPECT_EQ(Get("out.txt"), "kept");
+}
+
+TEST_F(TextFileTest, OpeningWhilePendingReplacesOrKeepsTheCode) {
+  Put("there.txt", "x");
+  PendingIoError = 5;
+  NameTextFile(file, T(Path("there.txt")));
+  OpenForReading(file);
+  EXPECT_EQ(PendingIoError, 5);
+  EXPECT_EQ(file.mode, FileMode::kReading);
+
+  NameTextFile(file, T(Path("missing.txt")));
+  OpenForReading(file);
+  EXPECT_EQ(PendingIoError, 2);
+}
+
+TEST_F(TextFileTest, ReadFailureKeepsWhatWasStored) {
+  FailingReads failing;
+  failing.allowed = 5;
+  platform::FakePlatform faulty(failing);
+  Put("f.txt", "abcdefgh\r\nnext\r\n");
+  NameTextFile(file, T(Path("f.txt")));
+  OpenForReading(file);
+  EXPECT_EQ(ReadLine(file).View(), "abcde");
+  EXPECT_EQ(PendingIoError, 162);
+}
+
+TEST_F(TextFileTest, ReadFailureAtOnce) {
+  fake.files.failReadCode = 154;
+  OpenWith("abc\r\n");
+  EXPECT_TRUE(AtEndOfFile(file));
+  EXPECT_EQ(TakeIoError(), 154);
+  EXPECT_EQ(ReadLine(file).View(), "");
+  EXPECT_EQ(TakeIoError(), 154);
+  EXPECT_EQ(ReadChar(file), 0x1a);
+  EXPECT_EQ(TakeIoError(), 154);
+}
+
+TEST_F(TextFileTest, DiskWritesGoOutIn128BytePiecesAndAtClose) {
+  Put("w.txt", "old content that goes");
+  NameTextFile(file, T(Path("w.txt")));
+  OpenForWriting(file);
+  EXPECT_EQ(Get("w.txt"), "");
+  WriteText(file, T(string(127, 'a')));
+  EXPECT_EQ(Get("w.txt"), "");
+  WriteText(file, "bc");
+  EXPECT_EQ(Get("w.txt"), string(127, 'a') + "b");
+  WriteLineEnd(file);
+  EXPECT_EQ(Get("w.txt").size(), 128u);
+  CloseTextFile(file);
+  EXPECT_EQ(Get("w.txt"), string(127, 'a') + "bc\r\n");
+  EXPECT_EQ(PendingIoError, 0);
+}
+
+TEST_F(TextFileTest, StandardOutputByKind) {
+  struct Case {
+    bool device;
+    std::size_t afterWrite;
+  } const kCases[] = {{true, 5}, {false, 0}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.device);
+    fake.files.output.clear();
+    fake.files.standardStreamsAreDevices = c.device;
+    NameTextFile(file, "");
+    OpenForWriting(file);
+    WriteText(file, "hello");
+    EXPECT_EQ(fake.files.output.size(), c.afterWrite);
+    CloseTextFile(file);
+    EXPECT_EQ(fake.files.output, "hello");
+  }
+}
+
+TEST_F(TextFileTest, FullDiskSets101) {
+  fake.files.diskSpace = 50;
+  NameTextFile(file, T(Path("full.txt")));
+  OpenForWriting(file);
+  WriteText(file, T(string(127, 'a')));
+  EXPECT_EQ(PendingIoError, 0);
+  WriteText(file, "bc");
+  EXPECT_EQ(PendingIoError, 101);
+  EXPECT_EQ(Get("full.txt").size(), 50u);
+
+  // Closing while the failure is pending still closes, and a failing
+  // write-out at the close sets the code again.
+  PendingIoError = 0;
+  fake.files.diskSpace = 0;
+  WriteText(file, "x");
+  CloseTextFile(file);
+  EXPECT_EQ(PendingIoError, 101);
+  EXPECT_EQ(file.mode, FileMode::kClosed);
+}
+
+TEST_F(TextFileTest, CloseWritesOutWhilePending) {
+  NameTextFile(file, T(Path("p.txt")));
+  OpenForWriting(file);
+  WriteText(file, "held");
+  PendingIoError = 3;
+  CloseTextFile(file);
+  EXPECT_EQ(PendingIoError, 3);
+  EXPECT_EQ(Get("p.txt"), "held");
+}
+
+TEST_F(TextFileTest, AppendingCutsTheFirstEndMarkerOfTheTail) {
+  string filler(200, '.');
+  struct Case {
+    const char* what;
+    string before;
+    string after;
+  } const kCases[] = {
+      {"no marker", "abc", "abcnew"},
+      {"empty file", "", "new"},
+      {"last byte", "abc\x1a", "abcnew"},
+      {"marker then text", "xy\x1az\r\n", "xynew"},
+      {"two markers",
+       filler + "ab\x1a"
+                "cd\x1a"
+                "ef",
+       filler + "abnew"},
+      {"marker before the tail stays", string(10, 'h') + "\x1a" + string(189, 't'),
+       string(10, 'h') + "\x1a" + string(189, 't') + "new"},
+      {"marker at the tail's first byte", string(72, 'h') + "\x1a" + string(127, 't'),
+       string(72, 'h') + "new"},
+      {"marker just before the tail", string(71, 'h') + "\x1a" + string(128, 't'),
+       string(71, 'h') + "\x1a" + string(128, 't') + "new"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Put("a.dat", c.before);
+    NameTextFile(file, T(Path("a.dat")));
+    OpenForAppending(file);
+    WriteText(file, "new");
+    CloseTextFile(file);
+    EXPECT_EQ(PendingIoError, 0);
+    EXPECT_EQ(Get("a.dat"), c.after);
+  }
+}
+
+TEST_F(TextFileTest, AppendingNeverCreates) {
+  NameTextFile(file, T(Path("none.dat")));
+  OpenForAppending(file);
+  EXPECT_EQ(TakeIoError(), 2);
+  EXPECT_FALSE(Exists("none.dat"));
+  EXPECT_EQ(file.mode, FileMode::kClosed);
+}
+
+TEST_F(TextFileTest, ConsoleWritesOutEveryWrite) {
+  fake.files.standardStreamsAreDevices = false;
+  OpenConsole(platform::kStandardError);
+  WriteText(Console(), "Getting");
+  EXPECT_EQ(fake.files.errors, "Getting");
+  WriteLineEnd(Console());
+  EXPECT_EQ(fake.files.errors, "Getting\r\n");
+  CloseTextFile(Console());
+  EXPECT_EQ(Console().mode, FileMode::kClosed);
+}
+
+}  // namespace
