@@ -174,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
   Bytes toPeer = once.replies;
   TelnetDecoder* sides[2] = {peer.get(), ours.get()};
   for (int round = 0; !toPeer.empty(); ++round) {
-    if (round > 4) Fail("a negotiation that never ends");
+    if (round > 2 * 2 * platform::kTelnetAnswersPerOption) Fail("a negotiation that never ends");
     Decoded answer = DecodeInReads(*sides[round % 2], toPeer, seed);
     if (!answer.data.empty()) Fail("answers carried data");
     CheckReplies(answer.replies);
