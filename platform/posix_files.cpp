@@ -101,6 +101,13 @@ bool IsRegularFile(int fd) {
   return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// A refused read or write on a descriptor that is open is one not opened for
+// that, which DOS refuses as access denied; only a closed one is no handle.
+int TransferErrno(int fd, int err) {
+  if (err == EBADF && fcntl(fd, F_GETFD) != -1) return EACCES;
+  return err;
+}
+
 // Waits until a descriptor in non-blocking mode is ready again.
 void WaitReady(int fd, short events) {
   pollfd p{fd, events, 0};
@@ -145,7 +152,7 @@ class PosixFilesImpl : public Files {
       if (errno == EAGAIN || errno == EWOULDBLOCK) {
         WaitReady(h, POLLIN);
       } else if (errno != EINTR) {
-        return {0, DosErrorCode(errno, FileStep::kRead)};
+        return {0, DosErrorCode(TransferErrno(h, errno), FileStep::kRead)};
       }
     }
   }
@@ -159,7 +166,7 @@ class PosixFilesImpl : public Files {
       } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
         WaitReady(h, POLLOUT);
       } else if (n < 0 && errno != EINTR) {
-        return {stored, DosErrorCode(errno, FileStep::kWrite)};
+        return {stored, DosErrorCode(TransferErrno(h, errno), FileStep::kWrite)};
       } else if (n == 0) {
         break;
       }

@@ -1,0 +1,332 @@
+// The POSIX files: DOS names over host paths, the errno-to-DOS-code map as
+// the files report it, writes that stop short, the character-device test,
+// locks and the close-on-exec flag. Everything runs in a temporary directory.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/dos_error.h"
+#include "platform/posix_files_test_support.h"
+#include "platform/posix_platform.h"
+
+namespace platform {
+namespace {
+
+class PosixFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/pelnix_files_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override {
+    for (const std::string& p : readOnly) ClearReadOnly(p);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+
+  std::string Path(const std::string& name) const { return dir + "/" + name; }
+  void Put(const std::string& name, const std::string& bytes) const {
+    std::filesystem::create_directories(std::filesystem::path(Path(name)).parent_path());
+    std::ofstream(Path(name), std::ios::binary) << bytes;
+  }
+  std::string Get(const std::string& name) const {
+    std::ifstream in(Path(name), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  // The whole content of an opened file, or the failure's code as text.
+  std::string ReadThrough(const std::string& dosName) {
+    OpenResult r = files.Open(dosName, OpenMode::kReadOnly);
+    if (r.code != 0) return "code " + std::to_string(r.code);
+    std::string content;
+    uint8_t buffer[64];
+    for (IoResult io; (io = files.Read(r.handle, buffer, sizeof buffer)).count > 0;) {
+      content.append(reinterpret_cast<char*>(buffer), io.count);
+    }
+    files.Close(r.handle);
+    return content;
+  }
+
+  Files& files = PosixFiles();
+  std::string dir;
+  std::vector<std::string> readOnly;
+};
+
+TEST_F(PosixFilesTest, DosNamesFindHostFiles) {
+  Put("Door/Pelnix.SET", "settings");
+  Put("lower.dat", "lower");
+  Put("Two/Same", "upper first");
+  Put("Two/same", "lower second");
+  std::string tail = Path("");
+  struct Case {
+    std::string name;
+    std::string content;
+  } const kCases[] = {
+      {Path("lower.dat"), "lower"},
+      {Path("LOWER.DAT"), "lower"},
+      {Path("Lower.Dat"), "lower"},
+      {Path("door/pelnix.set"), "settings"},
+      {Path("DOOR\\PELNIX.SET"), "settings"},
+      {dir + "\\Door\\pelnix.set", "settings"},
+      {Path("door/\\pelnix.set"), "settings"},
+      {Path("door//PELNIX.set"), "settings"},
+      {Path("door/./pelnix.set"), "settings"},
+      {Path("door/../lower.dat"), "lower"},
+      // An exact name wins; otherwise the smallest of the matching names.
+      {Path("Two/same"), "lower second"},
+      {Path("two/SAME"), "upper first"},
+      {Path("lower.dat") + std::string("\0trailing", 9), "lower"},
+      {Path("lower.da") + "t" + std::string(120, 'x'), "code 2"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ReadThrough(c.name), c.content);
+  }
+}
+
+TEST_F(PosixFilesTest, OnlyTheFirst79CharactersCount) {
+  std::string prefix = Path("");
+  std::string name = std::string(79 - prefix.size(), 'q');
+  Put(name, "cut");
+  EXPECT_EQ(ReadThrough(prefix + name + "beyond the cut"), "cut");
+  EXPECT_EQ(ReadThrough(prefix + name.substr(1)), "code 2");
+}
+
+TEST_F(PosixFilesTest, RelativeNamesStartInTheWorkingDirectory) {
+  Put("Here.txt", "here");
+  std::filesystem::path saved = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  EXPECT_EQ(ReadThrough("here.TXT"), "here");
+  EXPECT_EQ(ReadThrough(".\\HERE.txt"), "here");
+  std::filesystem::current_path(saved);
+}
+
+TEST_F(PosixFilesTest, CreatedFilesKeepTheirCaseOrReuseAMatch) {
+  std::filesystem::create_directory(Path("Out"));
+  OpenResult r = files.Open(Path("out\\NewFile.Ans"), OpenMode::kCreate);
+  ASSERT_EQ(r.code, 0);
+  files.Close(r.handle);
+  EXPECT_TRUE(std::filesystem::exists(Path("Out/NewFile.Ans")));
+
+  Put("Out/Existing.ANS", "old");
+  r = files.Open(Path("OUT/existing.ans"), OpenMode::kCreate);
+  ASSERT_EQ(r.code, 0);
+  files.Close(r.handle);
+  EXPECT_EQ(Get("Out/Existing.ANS"), "");
+  EXPECT_FALSE(std::filesystem::exists(Path("Out/existing.ans")));
+}
+
+TEST_F(PosixFilesTest, RefusedOpensGiveDosCodes) {
+  Put("file.txt", "x");
+  std::filesystem::create_directory(Path("sub"));
+  struct Case {
+    std::string name;
+    OpenMode mode;
+    uint16_t code;
+  } const kCases[] = {
+      {Path("missing.txt"), OpenMode::kReadOnly, 2},
+      {Path("missing.txt"), OpenMode::kReadWrite, 2},
+      {Path("nodir/file.txt"), OpenMode::kReadOnly, 3},
+      {Path("nodir/file.txt"), OpenMode::kCreate, 3},
+      {Path("nodir/deeper/file.txt"), OpenMode::kCreate, 3},
+      {Path("file.txt/inside"), OpenMode::kReadOnly, 3},
+      {Path("file.txt/inside"), OpenMode::kCreate, 3},
+      {Path("sub"), OpenMode::kReadOnly, 5},
+      {Path("sub"), OpenMode::kReadWrite, 5},
+      {Path("sub"), OpenMode::kCreate, 5},
+      {Path("sub/"), OpenMode::kCreate, 5},
+      {"", OpenMode::kReadOnly, 2},
+      {std::string("\0name", 5), OpenMode::kCreate, 2},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name + " mode " + std::to_string(static_cast<int>(c.mode)));
+    OpenResult r = files.Open(c.name, c.mode);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.handle, -1);
+  }
+  EXPECT_FALSE(std::filesystem::exists(Path("nodir")));
+}
+
+TEST_F(PosixFilesTest, ReadOnlyFileRefusesWritingOpens) {
+  Put("locked.dat", "keep");
+  if (!MakeReadOnly(Path("locked.dat"))) GTEST_SKIP() << kNoReadOnlyFile;
+  readOnly.push_back(Path("locked.dat"));
+  EXPECT_EQ(files.Open(Path("locked.dat"), OpenMode::kReadWrite).code, 5);
+  EXPECT_EQ(files.Open(Path("LOCKED.DAT"), OpenMode::kCreate).code, 5);
+  EXPECT_EQ(ReadThrough(Path("locked.dat")), "keep");
+  EXPECT_EQ(Get("locked.dat"), "keep");
+}
+
+TEST_F(PosixFilesTest, TooManyOpenFilesIs4) {
+  Put("f", "x");
+  rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  // Room for what is open now and a few more, then every further open fails.
+  int probe = dup(0);
+  ASSERT_GE(probe, 0);
+  close(probe);
+  rlimit tight = saved;
+  tight.rlim_cur = static_cast<rlim_t>(probe + 3);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+  std::vector<int> handles;
+  uint16_t code = 0;
+  for (int i = 0; i < 10 && code == 0; ++i) {
+    OpenResult r = files.Open(Path("f"), OpenMode::kReadOnly);
+    code = r.code;
+    if (r.code == 0) handles.push_back(r.handle);
+  }
+  for (int h : handles) files.Close(h);
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(code, 4);
+}
+
+TEST_F(PosixFilesTest, TransfersOnTheWrongKindOfHandle) {
+  Put("r.txt", "abc");
+  OpenResult r = files.Open(Path("r.txt"), OpenMode::kReadOnly);
+  ASSERT_EQ(r.code, 0);
+  uint8_t byte = 'x';
+  EXPECT_EQ(files.Write(r.handle, &byte, 1).code, 5);
+  files.Close(r.handle);
+  EXPECT_EQ(files.Read(r.handle, &byte, 1).code, 6);
+  EXPECT_EQ(Get("r.txt"), "abc");
+}
+
+TEST_F(PosixFilesTest, WritesThatStopShortAre101) {
+  // A file size limit makes the disk "full" after 100 bytes: the first write
+  // stores part, the loop's next write is refused.
+  struct sigaction ignore {
+  }, saved{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &saved);
+  rlimit savedLimit;
+  getrlimit(RLIMIT_FSIZE, &savedLimit);
+  OpenResult r = files.Open(Path("big.dat"), OpenMode::kCreate);
+  ASSERT_EQ(r.code, 0);
+  rlimit limit = savedLimit;
+  limit.rlim_cur = 100;
+  setrlimit(RLIMIT_FSIZE, &limit);
+  std::string bytes(300, 'b');
+  IoResult io = files.Write(r.handle, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  setrlimit(RLIMIT_FSIZE, &savedLimit);
+  sigaction(SIGXFSZ, &saved, nullptr);
+  files.Close(r.handle);
+  EXPECT_EQ(io.count, 100u);
+  EXPECT_EQ(io.code, 101);
+  EXPECT_EQ(Get("big.dat").size(), 100u);
+}
+
+TEST_F(PosixFilesTest, FullDeviceIs101) {
+  OpenResult r = files.Open("/dev/full", OpenMode::kReadWrite);
+  if (r.code != 0) GTEST_SKIP() << "/dev/full cannot be opened here";
+  uint8_t byte = 'x';
+  EXPECT_EQ(files.Write(r.handle, &byte, 1).code, 101);
+  files.Close(r.handle);
+}
+
+TEST_F(PosixFilesTest, SeekSizeTruncate) {
+  Put("s.dat", "0123456789");
+  OpenResult r = files.Open(Path("s.dat"), OpenMode::kReadWrite);
+  ASSERT_EQ(r.code, 0);
+  EXPECT_EQ(files.Size(r.handle).size, 10u);
+  EXPECT_EQ(files.Seek(r.handle, 4), 0);
+  uint8_t two[2];
+  EXPECT_EQ(files.Read(r.handle, two, 2).count, 2u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(two), 2), "45");
+  EXPECT_EQ(files.Truncate(r.handle, 6), 0);
+  EXPECT_EQ(files.Size(r.handle).size, 6u);
+  EXPECT_EQ(files.Sync(r.handle), 0);
+  EXPECT_EQ(files.Close(r.handle), 0);
+  EXPECT_EQ(Get("s.dat"), "012345");
+}
+
+TEST_F(PosixFilesTest, CharacterDevicesByFstat) {
+  Put("plain", "");
+  OpenResult plain = files.Open(Path("plain"), OpenMode::kReadOnly);
+  OpenResult null = files.Open("/dev/null", OpenMode::kReadWrite);
+  ASSERT_EQ(plain.code, 0);
+  ASSERT_EQ(null.code, 0);
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  EXPECT_FALSE(files.IsCharacterDevice(plain.handle));
+  EXPECT_TRUE(files.IsCharacterDevice(null.handle));
+  EXPECT_FALSE(files.IsCharacterDevice(pipeEnds[0]));
+  EXPECT_EQ(files.Sync(pipeEnds[1]), 0);  // nothing to put on a disk
+  EXPECT_FALSE(files.IsCharacterDevice(-1));
+  files.Close(plain.handle);
+  files.Close(null.handle);
+  close(pipeEnds[0]);
+  close(pipeEnds[1]);
+}
+
+TEST_F(PosixFilesTest, LockIsExclusiveUntilUnlocked) {
+  Put("shared.dat", "");
+  OpenResult a = files.Open(Path("shared.dat"), OpenMode::kReadWrite);
+  OpenResult b = files.Open(Path("shared.dat"), OpenMode::kReadWrite);
+  ASSERT_EQ(a.code, 0);
+  ASSERT_EQ(b.code, 0);
+  EXPECT_EQ(files.Lock(a.handle), 0);
+  EXPECT_EQ(flock(b.handle, LOCK_EX | LOCK_NB), -1);
+  EXPECT_EQ(errno, EWOULDBLOCK);
+  EXPECT_EQ(files.Unlock(a.handle), 0);
+  EXPECT_EQ(files.Lock(b.handle), 0);
+  EXPECT_EQ(files.Unlock(b.handle), 0);
+  files.Close(a.handle);
+  files.Close(b.handle);
+}
+
+TEST_F(PosixFilesTest, HandlesAreClosedOnExec) {
+  Put("c", "");
+  OpenResult r = files.Open(Path("c"), OpenMode::kReadOnly);
+  ASSERT_EQ(r.code, 0);
+  EXPECT_NE(fcntl(r.handle, F_GETFD) & FD_CLOEXEC, 0);
+  files.Close(r.handle);
+}
+
+TEST(DosErrorCode, MapsErrnoByStep) {
+  struct Case {
+    int err;
+    FileStep step;
+    uint16_t code;
+  } const kCases[] = {
+      {0, FileStep::kOpen, 0},
+      {ENOENT, FileStep::kOpen, 2},
+      {ENOENT, FileStep::kDirectory, 3},
+      {ENOTDIR, FileStep::kOpen, 3},
+      {ENAMETOOLONG, FileStep::kOpen, 3},
+      {EMFILE, FileStep::kOpen, 4},
+      {ENFILE, FileStep::kOpen, 4},
+      {EACCES, FileStep::kOpen, 5},
+      {EPERM, FileStep::kOpen, 5},
+      {EISDIR, FileStep::kOpen, 5},
+      {EBADF, FileStep::kRead, 6},
+      {ENOSPC, FileStep::kWrite, 101},
+      {EFBIG, FileStep::kWrite, 101},
+      {EDQUOT, FileStep::kWrite, 101},
+      {ENOSPC, FileStep::kOpen, 5},
+      {EROFS, FileStep::kOpen, 150},
+      {EROFS, FileStep::kWrite, 150},
+      {ENXIO, FileStep::kOpen, 152},
+      {ENOMEDIUM, FileStep::kOpen, 152},
+      {EPIPE, FileStep::kWrite, 160},
+      {EIO, FileStep::kRead, 162},
+      {EIO, FileStep::kWrite, 162},
+      {EHOSTDOWN, FileStep::kOther, 162},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.err);
+    EXPECT_EQ(DosErrorCode(c.err, c.step), c.code);
+  }
+}
+
+}  // namespace
+}  // namespace platform
