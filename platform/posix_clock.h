@@ -1,0 +1,44 @@
+// The clock of the run: the local wall clock for the time of day, a
+// monotonic clock for measuring waits, and the wait that releases the CPU
+// between the kit's polls by blocking on the keyboard and the caller's line.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+#include "platform/posix_console.h"
+
+namespace platform {
+
+// Milliseconds on CLOCK_MONOTONIC.
+uint64_t MonotonicMilliseconds();
+
+// What a wait watches on the caller's side: the line's descriptor (-1 for
+// none) and whether the line already holds received bytes it has read.
+struct LineInput {
+  int (*waitHandle)();
+  bool (*holdsInput)();
+};
+
+class ConsoleClock : public Clock {
+ public:
+  ConsoleClock(ConsoleKeyboard& keyboard, LineInput line) : keyboard_(keyboard), line_(line) {}
+
+  TimeOfDay Now() override;
+  uint64_t MonotonicMs() override { return MonotonicMilliseconds(); }
+  // Flushes the bound line, then returns at once when a key or a received
+  // byte is already held; else blocks until either descriptor has input or
+  // hangs up, at most maxMs and never past a pending Escape's time-out.
+  void WaitForInput(uint32_t maxMs) override;
+
+ private:
+  ConsoleKeyboard& keyboard_;
+  LineInput line_;
+  // A line descriptor that reported a hang-up with nothing left to read.
+  // A hang-up is a lasting state that nobody can consume: it wakes one wait,
+  // after which the descriptor is left out, so a run that goes on without
+  // reading the line (a local call) does not spin on it.
+  int hungUpLine_ = -1;
+};
+
+}  // namespace platform

@@ -1,0 +1,128 @@
+// The local keyboard of posix_console.h and the production one on standard
+// input, whose raw mode is undone by a restore hook on every way out.
+#include "platform/posix_console.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "platform/posix_clock.h"
+#include "platform/posix_platform.h"
+#include "platform/restore_hooks.h"
+
+namespace platform {
+namespace {
+
+constexpr uint8_t kBreakKey = 3;
+constexpr uint8_t kBackspace = 8;
+constexpr uint8_t kBreakExitCode = 255;
+
+ConsoleKeyboard localKeyboard(kStandardInput);
+
+void RestoreLocalKeyboard() { localKeyboard.RestoreMode(); }
+void RunHooksAtExit() { RunRestoreHooks(); }
+
+}  // namespace
+
+ConsoleKeyboard& LocalConsoleKeyboard() { return localKeyboard; }
+Keyboard& PosixKeyboard() { return localKeyboard; }
+int KeyboardWaitHandle() { return localKeyboard.WaitHandle(); }
+
+void StartLocalKeyboard() {
+  if (!localKeyboard.StartRawMode()) return;
+  AddRestoreHook(RestoreLocalKeyboard);
+  // A run that returns from main instead of ending through ProcessEnd still
+  // leaves the terminal as it found it.
+  std::atexit(RunHooksAtExit);
+}
+
+bool ConsoleKeyboard::KeyWaiting() {
+  Fill(0);
+  EndIfInputIsOver();
+  return decoder_.HasKey();
+}
+
+uint8_t ConsoleKeyboard::ReadKey() {
+  for (;;) {
+    if (decoder_.HasKey()) return decoder_.TakeKey();
+    EndIfInputIsOver();
+    // With the input over and the run going on, no key can come: the wait
+    // has no limit, and only a signal or the end of the run ends it.
+    if (ended_) {
+      poll(nullptr, 0, -1);
+      continue;
+    }
+    Fill(PendingLimitMs(MonotonicMilliseconds()));
+  }
+}
+
+bool ConsoleKeyboard::StartRawMode() {
+  if (raw_ || !isatty(fd_) || tcgetattr(fd_, &saved_) != 0) return false;
+  termios raw = saved_;
+  raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_oflag &= ~OPOST;
+  raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag &= ~(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(fd_, TCSANOW, &raw) != 0) return false;
+  eraseByte_ = saved_.c_cc[VERASE] == _POSIX_VDISABLE ? 0 : saved_.c_cc[VERASE];
+  raw_ = true;
+  return true;
+}
+
+void ConsoleKeyboard::RestoreMode() {
+  if (!raw_) return;
+  tcsetattr(fd_, TCSANOW, &saved_);
+  raw_ = false;
+}
+
+int ConsoleKeyboard::PendingLimitMs(uint64_t nowMs) const {
+  if (!decoder_.Pending()) return -1;
+  uint64_t deadline = decoder_.DeadlineMs();
+  if (deadline <= nowMs) return 0;
+  uint64_t left = deadline - nowMs;
+  return left > INT_MAX ? INT_MAX : static_cast<int>(left);
+}
+
+void ConsoleKeyboard::Fill(int timeoutMs) {
+  if (ended_) return;
+  pollfd p = {fd_, POLLIN, 0};
+  int ready = poll(&p, 1, timeoutMs);
+  uint64_t now = MonotonicMilliseconds();
+  if (ready > 0 && (p.revents & POLLNVAL)) {
+    EndOfInput();
+    return;
+  }
+  if (ready > 0 && decoder_.Room() >= KeyDecoder::kMaxKeysPerByte) {
+    uint8_t bytes[16];
+    std::size_t fit = decoder_.Room() / KeyDecoder::kMaxKeysPerByte;
+    ssize_t n = read(fd_, bytes, fit < sizeof bytes ? fit : sizeof bytes);
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+      EndOfInput();
+      return;
+    }
+    for (ssize_t i = 0; i < n; ++i) {
+      uint8_t b = bytes[i];
+      if (b == kBreakKey) ThePlatform().end->End(kBreakExitCode);
+      if (eraseByte_ != 0 && b == eraseByte_) b = kBackspace;
+      decoder_.Feed(b, now);
+    }
+  }
+  decoder_.Expire(now);
+}
+
+void ConsoleKeyboard::EndOfInput() {
+  ended_ = true;
+  decoder_.Finish();
+}
+
+void ConsoleKeyboard::EndIfInputIsOver() {
+  if (ended_ && endOfInputEndsRun_ && !decoder_.HasKey()) ThePlatform().end->End(kBreakExitCode);
+}
+
+}  // namespace platform

@@ -1,0 +1,65 @@
+// The local keyboard over a descriptor: standard input for the run, a
+// pseudo-terminal or a pipe in tests. On a terminal it runs in raw mode (no
+// echo, no line editing, no signals: Ctrl-C arrives as the byte 3), and the
+// terminal's key sequences reach the kit as PC keys through KeyDecoder; the
+// terminal's Backspace (its erase character) is the PC's 8.
+//
+// The byte 3 is the break key: the run ends with exit code 255 at once. When
+// the input ends (end of file, hang-up, an error) the keys already read are
+// still delivered; then, if the end of input ends the run, it ends as the
+// break key ends it, else no key ever waits again and the descriptor is no
+// longer watched, so nothing spins on it.
+#pragma once
+
+#include <termios.h>
+
+#include <atomic>
+#include <cstdint>
+
+#include "platform/key_decoder.h"
+#include "platform/platform.h"
+
+namespace platform {
+
+class ConsoleKeyboard : public Keyboard {
+ public:
+  explicit ConsoleKeyboard(int fd) : fd_(fd) {}
+
+  bool KeyWaiting() override;
+  uint8_t ReadKey() override;
+  void SetEndOfInputEndsRun(bool ends) override { endOfInputEndsRun_ = ends; }
+
+  // Puts a terminal in raw mode, saving its settings; false when the
+  // descriptor is no terminal (nothing to do) or refuses.
+  bool StartRawMode();
+  // Puts the saved settings back; async-signal-safe, harmless when repeated.
+  void RestoreMode();
+
+  // The descriptor a wait should watch, -1 once the input has ended.
+  int WaitHandle() const { return ended_ ? -1 : fd_; }
+  bool HoldsKey() const { return decoder_.HasKey(); }
+  // How long a wait may last before a pending Escape must be settled, or -1
+  // when no sequence is pending.
+  int PendingLimitMs(uint64_t nowMs) const;
+
+ private:
+  // Reads what the descriptor has, waiting at most timeoutMs (-1: no limit)
+  // for it, and decodes it; ends the run on the break key.
+  void Fill(int timeoutMs);
+  void EndOfInput();
+  // Ends the run when the input is over, no key is left and that ends it.
+  void EndIfInputIsOver();
+
+  int fd_;
+  bool ended_ = false;
+  bool endOfInputEndsRun_ = false;
+  uint8_t eraseByte_ = 0;
+  termios saved_ = {};
+  std::atomic<bool> raw_ = false;  // read by RestoreMode in a signal handler
+  KeyDecoder decoder_;
+};
+
+// The keyboard on standard input that PosixKeyboard() returns.
+ConsoleKeyboard& LocalConsoleKeyboard();
+
+}  // namespace platform

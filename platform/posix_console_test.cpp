@@ -1,0 +1,238 @@
+// Tests of the local keyboard over a pseudo-terminal and a pipe: raw mode
+// set and put back (also after the break key, in a child process), the
+// terminal's keys as PC keys, the lone Escape, the break key, and the end of
+// the keyboard's input in a remote and in a local call.
+#include "platform/posix_console.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/posix_console_test_support.h"
+#include "platform/posix_platform.h"
+#include "platform/restore_hooks.h"
+
+namespace platform {
+namespace {
+
+using namespace std::string_literals;
+
+class ConsoleKeyboardTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_GE(terminal.slave, 0);
+    before = terminal.Settings();
+  }
+
+  // Reads as many keys as expected has.
+  std::string ReadKeys(std::size_t count) {
+    std::string keys;
+    while (keys.size() < count) keys += static_cast<char>(keyboard.ReadKey());
+    return keys;
+  }
+
+  // Polls KeyWaiting until it says yes, for at most a generous while.
+  bool KeyArrives() {
+    for (int i = 0; i < 1000; ++i) {
+      if (keyboard.KeyWaiting()) return true;
+      pollfd p = {terminal.slave, POLLIN, 0};
+      poll(&p, 1, 10);
+    }
+    return false;
+  }
+
+  PseudoTerminal terminal;
+  ConsoleKeyboard keyboard{terminal.slave};
+  termios before = {};
+};
+
+TEST_F(ConsoleKeyboardTest, RawModeForTheRunThenTheSettingsAsBefore) {
+  ASSERT_TRUE(keyboard.StartRawMode());
+  termios raw = terminal.Settings();
+  EXPECT_FALSE(raw.c_lflag & ECHO);
+  EXPECT_FALSE(raw.c_lflag & ICANON);
+  EXPECT_FALSE(raw.c_lflag & ISIG);
+  EXPECT_FALSE(raw.c_iflag & ICRNL);
+  EXPECT_FALSE(raw.c_iflag & IXON);
+  EXPECT_EQ(raw.c_cc[VMIN], 1);
+  EXPECT_FALSE(keyboard.StartRawMode()) << "a second start would save the raw settings";
+
+  keyboard.RestoreMode();
+  EXPECT_TRUE(SameSettings(terminal.Settings(), before));
+  keyboard.RestoreMode();
+  EXPECT_TRUE(SameSettings(terminal.Settings(), before));
+}
+
+TEST(ConsoleKeyboard, PipeNeedsNoRawMode) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ConsoleKeyboard keyboard(fds[0]);
+  EXPECT_FALSE(keyboard.StartRawMode());
+  close(fds[0]);
+  close(fds[1]);
+}
+
+TEST_F(ConsoleKeyboardTest, TerminalKeysArriveAsPcKeys) {
+  struct Case {
+    const char* name;
+    std::string typed;
+    std::string keys;
+  };
+  const Case kCases[] = {
+      {"up", "\x1b[A", "\0\x48"s},
+      {"down", "\x1b[B", "\0\x50"s},
+      {"left", "\x1b[D", "\0\x4b"s},
+      {"right, application mode", "\x1bOC", "\0\x4d"s},
+      {"delete", "\x1b[3~", "\0\x53"s},
+      {"ctrl-end", "\x1b[1;5F", "\0\x4f"s},
+      {"F1", "\x1bOP", "\0\x3b"s},
+      {"F12", "\x1b[24~", "\0\x86"s},
+      {"letters", "ab", "ab"},
+      {"enter is CR", "\r", "\r"},
+      {"backspace is 8", "\x7f", "\x08"},
+      {"ctrl-@", "\0"s, "\0\x03"s},
+      {"unknown sequence, then a key", "\x1b[99~z", "z"},
+  };
+  ASSERT_TRUE(keyboard.StartRawMode());
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(terminal.Type(c.typed));
+    EXPECT_EQ(ReadKeys(c.keys.size()), c.keys);
+  }
+  // Nothing of any sequence was left behind as a key.
+  ASSERT_TRUE(terminal.Type("."));
+  EXPECT_EQ(ReadKeys(1), ".");
+  keyboard.RestoreMode();
+}
+
+TEST_F(ConsoleKeyboardTest, LoneEscapeIsTheEscapeKey) {
+  ASSERT_TRUE(keyboard.StartRawMode());
+  ASSERT_TRUE(terminal.Type("\x1b"));
+  EXPECT_EQ(keyboard.ReadKey(), 27);
+  ASSERT_TRUE(terminal.Type("x"));
+  EXPECT_EQ(keyboard.ReadKey(), 'x');
+  keyboard.RestoreMode();
+}
+
+TEST_F(ConsoleKeyboardTest, KeyWaitingLeavesTheKey) {
+  ASSERT_TRUE(keyboard.StartRawMode());
+  EXPECT_FALSE(keyboard.KeyWaiting());
+  ASSERT_TRUE(terminal.Type("q"));
+  ASSERT_TRUE(KeyArrives());
+  EXPECT_TRUE(keyboard.KeyWaiting());
+  EXPECT_EQ(keyboard.ReadKey(), 'q');
+  EXPECT_FALSE(keyboard.KeyWaiting());
+  keyboard.RestoreMode();
+}
+
+ConsoleKeyboard* childKeyboard = nullptr;
+void RestoreChildKeyboard() { childKeyboard->RestoreMode(); }
+
+// Starts a child that reads keys from the terminal in raw mode as the run's
+// keyboard, with the production end of the run; returns once it is reading.
+// The child closes its copy of the terminal's master side, so that the
+// terminal goes away when the test closes it.
+pid_t StartReadingChild(PseudoTerminal& terminal, ConsoleKeyboard& keyboard,
+                        bool endOfInputEndsRun) {
+  int ready[2];
+  if (pipe(ready) != 0) return -1;
+  pid_t child = StartChild([&] {
+    close(terminal.master);
+    childKeyboard = &keyboard;
+    if (!keyboard.StartRawMode()) _exit(1);
+    AddRestoreHook(RestoreChildKeyboard);
+    ThePlatform().end = &PosixProcessEnd();
+    keyboard.SetEndOfInputEndsRun(endOfInputEndsRun);
+    if (write(ready[1], "r", 1) != 1) _exit(1);
+    for (;;) {
+      if (keyboard.KeyWaiting()) keyboard.ReadKey();
+      pollfd p = {keyboard.WaitHandle(), POLLIN, 0};
+      poll(&p, 1, 10);
+    }
+  });
+  close(ready[1]);
+  char r;
+  if (read(ready[0], &r, 1) != 1) child = -1;
+  close(ready[0]);
+  return child;
+}
+
+TEST_F(ConsoleKeyboardTest, BreakKeyEndsTheRunWith255AndPutsTheTerminalBack) {
+  pid_t child = StartReadingChild(terminal, keyboard, false);
+  ASSERT_GT(child, 0);
+  EXPECT_FALSE(terminal.Settings().c_lflag & ICANON) << "the child runs in raw mode";
+  ASSERT_TRUE(terminal.Type("ab\x03"));
+  EXPECT_EQ(ExitCode(WaitForChild(child)), 255);
+  EXPECT_TRUE(SameSettings(terminal.Settings(), before));
+}
+
+TEST_F(ConsoleKeyboardTest, HangUpInALocalCallEndsTheRunWith255) {
+  pid_t child = StartReadingChild(terminal, keyboard, true);
+  ASSERT_GT(child, 0);
+  terminal.HangUp();
+  EXPECT_EQ(ExitCode(WaitForChild(child)), 255);
+}
+
+TEST_F(ConsoleKeyboardTest, HangUpInARemoteCallJustEndsTheLocalKeys) {
+  ASSERT_TRUE(keyboard.StartRawMode());
+  ThrowingEnd end;
+  terminal.HangUp();
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(keyboard.KeyWaiting());
+  EXPECT_EQ(keyboard.WaitHandle(), -1) << "a wait must not watch a hung-up keyboard";
+  keyboard.RestoreMode();
+}
+
+// Keys typed before the input ends are delivered, a pending Escape too;
+// only then does a local call end.
+TEST(ConsoleKeyboard, KeysBeforeTheEndOfInputStillArrive) {
+  struct Case {
+    const char* name;
+    bool endsRun;
+  };
+  const Case kCases[] = {{"remote call", false}, {"local call", true}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::string_view typed = "a\x1b[Bb\x1b";
+    ASSERT_EQ(write(fds[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    close(fds[1]);
+    ConsoleKeyboard keyboard(fds[0]);
+    keyboard.SetEndOfInputEndsRun(c.endsRun);
+    ThrowingEnd end;
+    std::string keys;
+    try {
+      for (int i = 0; i < 10; ++i) {
+        if (keyboard.KeyWaiting()) keys += static_cast<char>(keyboard.ReadKey());
+      }
+      EXPECT_FALSE(c.endsRun) << "the run should have ended";
+    } catch (const RunEndedWith& e) {
+      EXPECT_TRUE(c.endsRun);
+      EXPECT_EQ(e.exitCode, 255);
+    }
+    EXPECT_EQ(keys,
+              "a\0\x50"
+              "b\x1b"s);
+    EXPECT_EQ(keyboard.WaitHandle(), -1);
+    close(fds[0]);
+  }
+}
+
+TEST(ConsoleKeyboard, BreakKeyFromAPipeEndsTheRunToo) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(write(fds[1], "x\x03y", 3), 3);  // the break key amid other keys
+  ConsoleKeyboard keyboard(fds[0]);
+  ThrowingEnd end;
+  try {
+    keyboard.KeyWaiting();
+    ADD_FAILURE() << "the break key did not end the run";
+  } catch (const RunEndedWith& e) {
+    EXPECT_EQ(e.exitCode, 255);
+  }
+  close(fds[0]);
+  close(fds[1]);
+}
+
+}  // namespace
+}  // namespace platform

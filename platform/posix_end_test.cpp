@@ -1,0 +1,118 @@
+// Tests of the end of the run and its signal handling, each in a child
+// process: the restore hooks run on every way out, the ending signals give
+// exit code 255 with the terminal put back, fatal signals still kill the
+// process by their own name, and a write to a closed pipe is just a failure.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/posix_console.h"
+#include "platform/posix_console_test_support.h"
+#include "platform/posix_platform.h"
+#include "platform/restore_hooks.h"
+
+namespace platform {
+namespace {
+
+// The hook of the child writes "R" to this descriptor, so the parent sees
+// that it ran.
+int hookReport = -1;
+void ReportingHook() {
+  if (write(hookReport, "R", 1) != 1) _exit(3);
+}
+
+ConsoleKeyboard* childKeyboard = nullptr;
+void RestoreChildKeyboard() { childKeyboard->RestoreMode(); }
+
+// What the child's hooks reported, once the child is gone.
+std::string Reported(int readEnd) {
+  std::string seen;
+  char c;
+  while (read(readEnd, &c, 1) == 1) seen += c;
+  close(readEnd);
+  return seen;
+}
+
+TEST(PosixEnd, EndRunsTheRestoreHooksThenExitsWithTheCode) {
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  pid_t child = StartChild([&] {
+    hookReport = report[1];
+    AddRestoreHook(ReportingHook);
+    PosixProcessEnd().End(7);
+  });
+  close(report[1]);
+  EXPECT_EQ(ExitCode(WaitForChild(child)), 7);
+  EXPECT_EQ(Reported(report[0]), "R");
+}
+
+TEST(PosixEnd, EndingSignalsEndTheRunWith255AndPutTheTerminalBack) {
+  const int kSignals[] = {SIGINT, SIGHUP, SIGTERM};
+  for (int signal : kSignals) {
+    SCOPED_TRACE(strsignal(signal));
+    PseudoTerminal terminal;
+    ASSERT_GE(terminal.slave, 0);
+    termios before = terminal.Settings();
+    ConsoleKeyboard keyboard(terminal.slave);
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    pid_t child = StartChild([&] {
+      InstallSignalHandling();
+      childKeyboard = &keyboard;
+      if (!keyboard.StartRawMode()) _exit(1);
+      AddRestoreHook(RestoreChildKeyboard);
+      hookReport = report[1];
+      AddRestoreHook(ReportingHook);
+      if (write(report[1], "S", 1) != 1) _exit(1);
+      for (;;) pause();
+    });
+    close(report[1]);
+    char started = 0;
+    ASSERT_EQ(read(report[0], &started, 1), 1);
+    EXPECT_FALSE(terminal.Settings().c_lflag & ICANON);
+    kill(child, signal);
+    EXPECT_EQ(ExitCode(WaitForChild(child)), 255);
+    EXPECT_EQ(Reported(report[0]), "R");
+    EXPECT_TRUE(SameSettings(terminal.Settings(), before));
+  }
+}
+
+TEST(PosixEnd, FatalSignalsRestoreThenDieByTheSignal) {
+  const int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+  for (int signal : kSignals) {
+    SCOPED_TRACE(strsignal(signal));
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    int status = WaitForChild(StartChild([&] {
+      rlimit noCore = {0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
+      InstallSignalHandling();
+      hookReport = report[1];
+      AddRestoreHook(ReportingHook);
+      raise(signal);
+      _exit(1);
+    }));
+    close(report[1]);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit code " << ExitCode(status);
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_EQ(Reported(report[0]), "R");
+  }
+}
+
+TEST(PosixEnd, WriteToAClosedPipeIsAFailureNotASignal) {
+  int status = WaitForChild(StartChild([] {
+    InstallSignalHandling();
+    int fds[2];
+    if (pipe(fds) != 0) _exit(1);
+    close(fds[0]);
+    bool failed = write(fds[1], "x", 1) == -1 && errno == EPIPE;
+    _exit(failed ? 0 : 2);
+  }));
+  EXPECT_EQ(ExitCode(status), 0);
+}
+
+}  // namespace
+}  // namespace platform
