@@ -4,13 +4,17 @@
 // write. Real files in a temporary directory, behind the fake platform.
 #include "common/entries_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "common/io_error.h"
 #include "platform/fake_platform.h"
@@ -233,6 +237,27 @@ TEST_F(EntriesFileTest, LocksOnlyAroundTheCutAndTheWriteAndSyncsOnClose) {
   recorder_.calls.clear();
   CloseEntriesFile(file);
   EXPECT_EQ(recorder_.calls, "sync close");
+}
+
+// Another node holds the lock while it writes: the entry waits for it and
+// then goes behind what that node wrote.
+TEST_F(EntriesFileTest, EntryWaitsForAnotherNodesLock) {
+  Store("old\r\n");
+  EntriesFile file;
+  Open(file);
+  int other = open(path_.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(flock(other, LOCK_EX), 0);
+  std::thread saver([&file] { AppendEntry(file, ShortText("mine")); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(Stored(), "old\r\n") << "written while another node held the lock";
+  ASSERT_EQ(write(other, "theirs\r\n", 8), 8);
+  flock(other, LOCK_UN);
+  saver.join();
+  close(other);
+  CloseEntriesFile(file);
+  EXPECT_EQ(PendingIoError, 0);
+  EXPECT_EQ(Stored(), "old\r\ntheirs\r\nmine\r\n");
 }
 
 TEST_F(EntriesFileTest, DeviceIsWrittenWithoutCutOrLock) {
