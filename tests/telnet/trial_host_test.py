@@ -1,0 +1,178 @@
+#!/usr/bin/python3
+"""The trial host itself, with stand-ins for the door and the picker that
+report how they were started: the telnet offer and the answers it takes
+away before the door, the node directory and host files, the door's command
+line, environment and descriptors, node numbers, one picker at a time, no
+zombies, and a clean stop on SIGINT and SIGTERM."""
+import json
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import unittest
+
+from telnet_harness import STAND_IN_DOOR, STAND_IN_PICKER, WAIT, TelnetCaller, TrialHost, program
+
+IAC, WILL, DO, DONT, WONT = 255, 251, 253, 254, 252
+ECHO, SGA = 1, 3
+
+
+def stand_in_host(**env):
+    # A board's own variables in the host's environment must not reach the door.
+    return TrialHost(door=STAND_IN_DOOR, picker=STAND_IN_PICKER,
+                     env={'RA': '/not/this', 'FOSSIL_COM': 'none', **env})
+
+
+def raw_call(port):
+    line = socket.create_connection(('127.0.0.1', port), timeout=WAIT)
+    return line
+
+
+def read_until(line, wanted):
+    got = b''
+    while wanted not in got:
+        chunk = line.recv(4096)
+        if not chunk:
+            raise AssertionError(f'closed before {wanted!r}; got {got!r}')
+        got += chunk
+    return got
+
+
+def door_reports(host, node):
+    return [json.loads(line) for line in host.screen_log(node).splitlines()]
+
+
+class TrialHostTest(unittest.TestCase):
+    def host(self, **env):
+        host = stand_in_host(**env)
+        self.addCleanup(host.close)
+        return host
+
+    def test_starts_the_door_as_a_board_does(self):
+        host = self.host()
+        line = raw_call(host.port)
+        self.addCleanup(line.close)
+        self.assertEqual(line.recv(6, socket.MSG_WAITALL), bytes([IAC, WILL, ECHO, IAC, WILL, SGA]))
+        # The answers, an option of the client's own, and typing, in one piece:
+        # the host takes the telnet part and leaves the typing to the door.
+        line.sendall(bytes([IAC, DO, ECHO, IAC, DO, SGA, IAC, WILL, 31]) + b'hello\r')
+        got = read_until(line, b'BYE\r\n')
+        self.assertEqual(got, bytes([IAC, DONT, 31]) + b'STAND-IN DOOR ON NODE 1\r\nBYE\r\n')
+        self.assertEqual(line.recv(100), b'', 'closed after the door and the picker')
+
+        host.wait_log(r'node 1: caller \S+ closed')
+        started, said = door_reports(host, 1)
+        node_dir = os.path.join(host.work_dir, 'node1') + '/'
+        self.assertEqual(started['args'], ['1', '1', node_dir, host.door_dir + '/'])
+        self.assertEqual(started['cwd'], node_dir.rstrip('/'))
+        self.assertEqual(started['ra'], os.path.join(host.work_dir, 'ra') + '/')
+        self.assertEqual(started['fossil_com1'], 'telnet:3')
+        self.assertIsNone(started['fossil_com'])
+        self.assertTrue(started['stdin_is_null'])
+        self.assertTrue(started['line_is_socket'])
+        # 0 to 3, and the one the stand-in used to list them.
+        self.assertEqual(len(started['open_fds']), 5, started['open_fds'])
+        self.assertEqual(started['open_fds'][:4], [0, 1, 2, 3])
+        self.assertEqual(started['config'], {'size': 6331, 'first_word': 0})
+        self.assertEqual(started['exitinfo'], {'size': 2363, 'first_word': 38400})
+        self.assertEqual(said, {'event': 'line', 'received': list(b'hello\r')})
+        with open(os.path.join(host.work_dir, 'picker.log')) as log:
+            self.assertIn('stand-in picker running in ' + host.door_dir, log.read())
+
+    def test_a_client_that_never_answers_still_gets_the_door(self):
+        host = self.host()
+        line = raw_call(host.port)
+        self.addCleanup(line.close)
+        read_until(line, b'STAND-IN DOOR ON NODE 1')
+        line.sendall(b'x\r')
+        read_until(line, b'BYE')
+        host.wait_log(r'node 1: caller \S+ closed')
+        self.assertEqual(door_reports(host, 1)[1]['received'], list(b'x\r'))
+
+    def test_nodes_go_in_turn_and_a_live_node_is_never_given_twice(self):
+        host = self.host(STAND_IN_DOOR='hold')
+        staying = TelnetCaller(host.port)
+        self.addCleanup(staying.close)
+        staying.wait_for('the door', lambda c: c.shows('STAND-IN DOOR ON NODE 1'))
+        for node in (2, 3):
+            passing = TelnetCaller(host.port)
+            self.addCleanup(passing.close)
+            passing.wait_for('the door', lambda c: c.shows(f'STAND-IN DOOR ON NODE {node}'))
+            passing.hang_up()
+            host.wait_log(rf'node {node}: caller \S+ closed')
+        staying.hang_up()
+        host.wait_log(r'node 1: caller \S+ closed')
+        fourth = TelnetCaller(host.port)
+        self.addCleanup(fourth.close)
+        fourth.wait_for('the door', lambda c: c.shows('STAND-IN DOOR ON NODE 4'))
+
+    def test_pickers_run_one_at_a_time_and_no_child_is_left_behind(self):
+        host = self.host(STAND_IN_PICKER_SECONDS='1')
+        lines = [raw_call(host.port) for _ in range(3)]
+        for node, line in enumerate(lines, 1):
+            self.addCleanup(line.close)
+            read_until(line, f'NODE {node}'.encode())
+        for line in lines:  # all three doors end at about the same moment
+            line.sendall(b'bye\r')
+        for line in lines:
+            read_until(line, b'BYE')
+        for node, line in enumerate(lines, 1):
+            host.wait_log(rf'node {node}: caller \S+ closed')
+            self.assertEqual(line.recv(10), b'')
+        self.assertEqual(host.door_file('picker-runs'), b'alone\n' * 3)
+        # Each caller is let go only after the picker that ran for its call.
+        for node in (1, 2, 3):
+            ended = host.log.index(host.wait_log(rf'node {node}: picker ended').string)
+            closed = host.log.index(host.wait_log(rf'node {node}: caller \S+ closed').string)
+            self.assertLess(ended, closed)
+        self.assertEqual(host.children(), [], 'every door and picker reaped')
+
+    def test_a_stop_signal_ends_the_doors_and_the_host_exits_0(self):
+        for signum in (signal.SIGINT, signal.SIGTERM):
+            with self.subTest(signal=signum.name):
+                host = stand_in_host(STAND_IN_DOOR='hold')
+                self.addCleanup(host.close)
+                callers = []
+                for node in (1, 2):
+                    caller = TelnetCaller(host.port)
+                    self.addCleanup(caller.close)
+                    caller.wait_for('the door', lambda c: c.shows(f'ON NODE {node}'))
+                    callers.append(caller)
+                self.assertEqual(host.stop(signum), 0)
+                for node, caller in enumerate(callers, 1):
+                    caller.wait_closed()
+                    self.assertIn({'event': 'SIGTERM'}, door_reports(host, node))
+                host.wait_log(r'^\S+ stopped$')
+                self.assertFalse(host.log_text().count('picker started'))
+                with self.assertRaises(OSError):
+                    socket.create_connection(('127.0.0.1', host.port), timeout=WAIT).close()
+
+    def test_refuses_to_start_with_what_the_door_cannot_use(self):
+        root = tempfile.mkdtemp(prefix='pelnix-telnet-')
+        self.addCleanup(shutil.rmtree, root, True)
+        spaced = os.path.join(root, 'my doors')
+        os.mkdir(spaced)
+        deep = os.path.join(root, 'd' * 80)
+        os.mkdir(deep)
+        cases = [
+            (['--door-dir', os.path.join(root, 'missing')], 1, 'no door directory'),
+            (['--door-dir', spaced], 1, 'blank'),
+            (['--door-dir', deep], 1, 'longer than 79'),
+            (['--door-dir', root, '--door', os.path.join(root, 'nothing')], 1, 'door program'),
+            (['--port', 'x'], 2, '--port'),
+            (['--frobnicate'], 2, 'unknown option'),
+        ]
+        for args, code, said in cases:
+            with self.subTest(args=args):
+                run = subprocess.run([program('trialhost'), '--port', '0',
+                                      '--work-dir', os.path.join(root, 'work'),
+                                      '--picker', STAND_IN_PICKER, '--door', STAND_IN_DOOR] + args,
+                                     capture_output=True, text=True, timeout=WAIT)
+                self.assertEqual(run.returncode, code, run.stderr)
+                self.assertIn(said, run.stderr)
+
+
+if __name__ == '__main__':
+    unittest.main(verbosity=2)
