@@ -20,6 +20,10 @@ namespace {
 
 using namespace std::string_literals;
 
+// Fake time after which a test that still waits is ended with exit code 253,
+// so that a wrong key table fails instead of waiting for ever.
+constexpr uint64_t kWatchdogMs = 15 * 60 * 1000;
+
 // A fake platform with the kit's globals as start-up leaves them for a call.
 struct FakeKit : platform::FakePlatform {
   explicit FakeKit(bool localMode = false) {
@@ -27,6 +31,9 @@ struct FakeKit : platform::FakePlatform {
     DoorState.ComPort = 1;
     PendingIoError = 0;
     OpenConsole(platform::kStandardOutput);
+    clock.onLineFlush = [this] {
+      if (clock.monotonicMs > kWatchdogMs) end.End(253);
+    };
   }
 };
 
@@ -293,7 +300,8 @@ TEST(KeyInput, PauseLastsItsLengthWhateverTheWallClockDoes) {
     FakeKit run;
     run.clock.SetTimeOfDay(c.start);
     if (c.setDuringPause) {
-      run.clock.onLineFlush = [&run, &c] {
+      run.clock.onLineFlush = [&run, &c, watchdog = run.clock.onLineFlush] {
+        watchdog();
         if (run.clock.waits == 5) run.clock.SetTimeOfDay(*c.setDuringPause);
       };
     }
@@ -309,6 +317,15 @@ TEST(KeyInput, PauseNeverWaitsPastItsEnd) {
   EXPECT_EQ(fake.clock.monotonicMs, 30u);
   Pause(65535);
   EXPECT_EQ(fake.clock.monotonicMs, 30u + 655350u);
+}
+
+TEST(KeyInput, LastIdleWaitOfPauseIsCutToWhatRemains) {
+  FakeKit fake;
+  // 3 ms pass before every idle wait: after 84 rounds of 13 ms, 8 ms remain
+  // of the 1100, and the last wait asks for those 8 only.
+  fake.clock.onLineFlush = [&fake] { fake.clock.Advance(3); };
+  Pause(110);
+  EXPECT_EQ(fake.clock.monotonicMs, 1103u);
 }
 
 struct LossCase {

@@ -17,6 +17,10 @@ namespace {
 
 using namespace std::string_literals;
 
+// Fake time after which an edit that still waits is ended with exit code
+// 253, so that a key handled wrongly fails the test instead of hanging it.
+constexpr uint64_t kWatchdogMs = 15 * 60 * 1000;
+
 // A fake platform with the kit's globals as start-up leaves them for a
 // remote call.
 struct FakeKit : platform::FakePlatform {
@@ -26,6 +30,9 @@ struct FakeKit : platform::FakePlatform {
     DoorState.EditEndKey = 99;
     PendingIoError = 0;
     OpenConsole(platform::kStandardOutput);
+    clock.onLineFlush = [this] {
+      if (clock.monotonicMs > kWatchdogMs) end.End(253);
+    };
   }
 
   // The caller types each key on its own, a second apart, so that no key is
