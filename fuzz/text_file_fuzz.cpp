@@ -1,0 +1,107 @@
+// Fuzzes the text-file reads (ReadLine, ReadChar, AtEndOfFile and opening
+// again) over arbitrary file bytes against a reference model of the line
+// rules: CR or CR LF ends a line, a lone LF is part of it, a line keeps its
+// first 255 bytes, ReadLine and AtEndOfFile stop at 0x1A for good, ReadChar
+// hands over every byte, 0x1A included, and gives 0x1A at the end.
+//
+// Input: byte 0 is the number k of operation bytes that follow (each picks
+// ReadLine, ReadChar, AtEndOfFile or open again), byte k + 1 cuts every read
+// of the file to that many bytes (0: none), the rest is the file.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "common/io_error.h"
+#include "common/text_file.h"
+#include "fuzz/memory_files.h"
+#include "platform/fake_platform.h"
+
+namespace {
+
+void Fail(const char* what, std::size_t op) {
+  std::fprintf(stderr, "text file: %s at operation %zu\n", what, op);
+  std::abort();
+}
+
+constexpr char kCr = 13;
+constexpr char kLf = 10;
+constexpr char kEnd = 0x1A;
+
+struct Model {
+  std::string_view bytes;
+  std::size_t at = 0;
+
+  bool AtEnd() const { return at >= bytes.size() || bytes[at] == kEnd; }
+  uint8_t Char() {
+    if (at >= bytes.size()) return kEnd;
+    return static_cast<uint8_t>(bytes[at++]);
+  }
+  std::string Line() {
+    std::string line;
+    while (at < bytes.size() && bytes[at] != kCr && bytes[at] != kEnd && line.size() < 255) {
+      line.push_back(bytes[at++]);
+    }
+    while (at < bytes.size() && bytes[at] != kEnd) {
+      if (bytes[at++] == kCr) {
+        if (at < bytes.size() && bytes[at] == kLf) ++at;
+        break;
+      }
+    }
+    return line;
+  }
+};
+
+TextFile File;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  if (size < 2) return 0;
+  std::size_t ops = std::min<std::size_t>(data[0], size - 2);
+  const uint8_t* op = data + 1;
+  std::size_t readLimit = data[1 + ops];
+  std::string_view bytes(reinterpret_cast<const char*>(data + 2 + ops), size - 2 - ops);
+
+  fuzz::MemoryFiles memory;
+  memory.files["lines.txt"] = std::string(bytes);
+  memory.readLimit = readLimit;
+  platform::FakePlatform fake(memory);
+  PendingIoError = 0;
+  File = TextFile{};
+  NameTextFile(File, "lines.txt");
+  OpenForReading(File);
+  Model model{bytes};
+
+  for (std::size_t i = 0; i < ops; ++i) {
+    switch (op[i] % 4) {
+      case 0:
+        if (std::string(ReadLine(File).View()) != model.Line()) Fail("ReadLine", i);
+        break;
+      case 1:
+        if (ReadChar(File) != model.Char()) Fail("ReadChar", i);
+        break;
+      case 2:
+        if (AtEndOfFile(File) != model.AtEnd()) Fail("AtEndOfFile", i);
+        break;
+      default:
+        OpenForReading(File);
+        model.at = 0;
+        break;
+    }
+    if (PendingIoError != 0) Fail("a failure on a readable file", i);
+  }
+  // Every line of the file, as a reader that counts lines takes them.
+  OpenForReading(File);
+  model.at = 0;
+  for (std::size_t lines = 0; !model.AtEnd(); ++lines) {
+    if (AtEndOfFile(File)) Fail("end of file before the model's", lines);
+    if (std::string(ReadLine(File).View()) != model.Line()) Fail("ReadLine while counting", lines);
+  }
+  if (!AtEndOfFile(File)) Fail("no end of file where the model ends", 0);
+  CloseTextFile(File);
+  if (PendingIoError != 0) Fail("a failure on close", 0);
+  return 0;
+}
