@@ -49,14 +49,9 @@ void ConsoleClock::WaitForInput(uint32_t maxMs) {
   int keyboard = keyboard_.WaitHandle();
   if (keyboard >= 0) watched[count++] = {keyboard, POLLIN, 0};
   int line = line_.waitHandle();
-  if (line != hungUpLine_) hungUpLine_ = -1;
-  nfds_t lineSlot = count;
-  if (line >= 0 && line != hungUpLine_) watched[count++] = {line, POLLIN, 0};
-
+  if (line >= 0) watched[count++] = {line, POLLIN, 0};
   // An interrupted wait just ends early; the caller polls again.
-  if (poll(watched, count, timeout) <= 0 || lineSlot == count) return;
-  short events = watched[lineSlot].revents;
-  if ((events & (POLLHUP | POLLERR | POLLNVAL)) && !(events & POLLIN)) hungUpLine_ = line;
+  poll(watched, count, timeout);
 }
 
 }  // namespace platform

@@ -14,7 +14,8 @@ namespace platform {
 uint64_t MonotonicMilliseconds();
 
 // What a wait watches on the caller's side: the line's descriptor (-1 for
-// none) and whether the line already holds received bytes it has read.
+// none, and once the line has hung up) and whether the line already holds
+// received bytes it has read.
 struct LineInput {
   int (*waitHandle)();
   bool (*holdsInput)();
@@ -34,11 +35,6 @@ class ConsoleClock : public Clock {
  private:
   ConsoleKeyboard& keyboard_;
   LineInput line_;
-  // A line descriptor that reported a hang-up with nothing left to read.
-  // A hang-up is a lasting state that nobody can consume: it wakes one wait,
-  // after which the descriptor is left out, so a run that goes on without
-  // reading the line (a local call) does not spin on it.
-  int hungUpLine_ = -1;
 };
 
 }  // namespace platform

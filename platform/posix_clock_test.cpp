@@ -147,18 +147,6 @@ TEST_F(ConsoleClockTest, LineInputEndsTheWait) {
   }
 }
 
-// A hung-up line wakes one wait; a run that goes on without reading the
-// line (a local call) then waits its time instead of spinning.
-TEST_F(ConsoleClockTest, HungUpLineWakesOneWaitOnly) {
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  close(fds[1]);
-  lineHandle = fds[0];
-  EXPECT_LT(TimedWait(kLongWaitMs), kEarlyMs);
-  EXPECT_GE(TimedWait(kShortWaitMs), kShortWaitMs - 1);
-  close(fds[0]);
-}
-
 TEST_F(ConsoleClockTest, HungUpKeyboardIsNoLongerWatched) {
   ThrowingEnd end;
   terminal.HangUp();
