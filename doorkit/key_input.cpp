@@ -19,6 +19,9 @@ constexpr uint32_t kPollIdleMs = 10;
 // How long the caller's terminal gets to send the rest of an ESC sequence.
 constexpr uint16_t kSequenceWait = 25;
 
+// The line's look-ahead answer when no byte waits.
+constexpr uint16_t kNoCharWaiting = 0xFFFF;
+
 // The first byte of an extended pair.
 constexpr uint8_t kExtendedPairLead = 0;
 
@@ -78,7 +81,7 @@ bool LocalKeyWaiting() {
 }
 
 bool RemoteCharWaiting() {
-  bool waiting = PeekRemoteChar() != 0xFFFF;
+  bool waiting = PeekRemoteChar() != kNoCharWaiting;
   WatchCarrier();
   return waiting;
 }
