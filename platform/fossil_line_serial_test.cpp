@@ -73,6 +73,9 @@ TEST_F(FossilSerialTest, DevicePathCarriesRawBytesBothWays) {
 }
 
 TEST_F(FossilSerialTest, TheLineRunsRawWithoutHangUpOnClose) {
+  termios board = before_;
+  board.c_cflag |= HUPCL;
+  ASSERT_EQ(tcsetattr(board_, TCSANOW, &board), 0);
   SetLine("FOSSIL_COM2", path_);
   ASSERT_EQ(line.Initialise(kPort), kOpened);
   termios t = Now();
