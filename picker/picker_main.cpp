@@ -1,0 +1,118 @@
+// PickerMain of picker_main.h. Every failure of a checked file operation
+// ends the run at its CheckIo; the two files that may be missing are tested
+// with TakeIoError and answered with a 0xFE message instead.
+#include "picker/picker_main.h"
+
+#include "common/ansi.h"
+#include "common/io_error.h"
+#include "common/params.h"
+#include "common/random.h"
+#include "common/text_to_number.h"
+
+PickerSettings Settings;
+TextFile SettingsFile;
+TextFile EntriesFile;
+TextFile DisplayFile;
+uint32_t EntryCount = 0;
+uint32_t ChosenIndex = 0;
+
+namespace {
+
+[[noreturn]] void StopWithMessage(const ShortText& message) {
+  WriteText(Console(), message);
+  WriteLineEnd(Console());
+  CheckIo();
+  HaltProgram(0);
+}
+
+uint8_t ReadNumberLine() {
+  ShortText line = ReadLine(SettingsFile);
+  CheckIo();
+  // A line that is no whole number converts to 0; a byte keeps the low bits.
+  return static_cast<uint8_t>(TextToNumber(line).value);
+}
+
+void ReadSettings() {
+  NameTextFile(SettingsFile, ParamText(1) + "pelnix.set");
+  OpenForReading(SettingsFile);
+  if (TakeIoError() != 0) StopWithMessage("\xfe error with pelnix.set ");
+  Settings.DisplayName = ReadLine(SettingsFile);
+  CheckIo();
+  Settings.EntriesName = ReadLine(SettingsFile);
+  CheckIo();
+  Settings.Column = ReadNumberLine();
+  Settings.Row = ReadNumberLine();
+  Settings.Foreground = ReadNumberLine();
+  CloseTextFile(SettingsFile);
+  CheckIo();
+}
+
+void CountEntries() {
+  EntryCount = 0;
+  for (;;) {
+    bool atEnd = AtEndOfFile(EntriesFile);
+    CheckIo();
+    if (atEnd) return;
+    ReadLine(EntriesFile);
+    CheckIo();
+    if (EntryCount != UINT32_MAX) ++EntryCount;
+  }
+}
+
+// Reads up to the chosen line and writes it behind the two sequences.
+ShortText WriteChosenLine() {
+  OpenForReading(EntriesFile);
+  CheckIo();
+  ShortText line;
+  for (uint32_t position = 0;; ++position) {
+    line = ReadLine(EntriesFile);
+    CheckIo();
+    if (position == ChosenIndex) break;
+  }
+  WriteText(DisplayFile, AnsiColor(Settings.Foreground, 0));
+  WriteText(DisplayFile, AnsiGotoXY(Settings.Column, Settings.Row));
+  WriteText(DisplayFile, line);
+  CheckIo();
+  return line;
+}
+
+}  // namespace
+
+void PickerMain() {
+  ReadSettings();
+
+  NameTextFile(EntriesFile, Settings.EntriesName);
+  OpenForReading(EntriesFile);
+  if (TakeIoError() != 0) StopWithMessage("\xfe error with pelnix.dat ");
+
+  NameTextFile(DisplayFile, Settings.DisplayName);
+  OpenForWriting(DisplayFile);
+  CheckIo();
+
+  CountEntries();
+
+  // Every entry is equally likely; the announced number counts from 1, and
+  // an empty file announces 0 of 0.
+  SeedFromClock();
+  ChosenIndex = RandomBelow(EntryCount);
+  ShortText announce = "Getting Number ";
+  announce.Append(NumToText(EntryCount == 0 ? 0 : int64_t{ChosenIndex} + 1));
+  announce.Append(" Of ");
+  announce.Append(NumToText(EntryCount));
+  WriteText(Console(), announce);
+  CheckIo();
+
+  ShortText line = WriteChosenLine();
+
+  WriteText(Console(),
+            NumToText(Settings.Column) + NumToText(Settings.Row) + NumToText(Settings.Foreground));
+  CheckIo();
+  WriteText(Console(), line);
+  CheckIo();
+
+  CloseTextFile(EntriesFile);
+  CheckIo();
+  CloseTextFile(DisplayFile);
+  CheckIo();
+  HaltProgram(0);
+}

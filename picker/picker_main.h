@@ -1,0 +1,29 @@
+// The picker's whole run: read the settings file, count the entries, draw one
+// of them uniformly with the clock-seeded generator, write it behind its
+// colour and cursor sequences into the display file, and report on the
+// console what was chosen.
+#pragma once
+
+#include <cstdint>
+
+#include "common/short_text.h"
+#include "common/text_file.h"
+
+struct PickerSettings {
+  ShortText DisplayName;
+  ShortText EntriesName;
+  uint8_t Column = 0;
+  uint8_t Row = 0;
+  uint8_t Foreground = 0;
+};
+
+extern PickerSettings Settings;
+extern TextFile SettingsFile;
+extern TextFile EntriesFile;
+extern TextFile DisplayFile;
+extern uint32_t EntryCount;   // lines of the entries file, up to 2^32 - 1
+extern uint32_t ChosenIndex;  // 0-based position of the line written
+
+// Runs the picker from start to end and ends the run: exit code 0 after a
+// complete run and after its two 0xFE messages, otherwise CheckIo's code.
+[[noreturn]] void PickerMain();

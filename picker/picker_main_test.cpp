@@ -1,0 +1,403 @@
+// The picker's run over real files in a temporary directory, with the
+// console, the standard streams, the clock and the end of the run faked:
+// the draw among all entries, the announcement, the display file, and every
+// way a run ends.
+#include "picker/picker_main.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/io_error.h"
+#include "common/temp_dir_test_support.h"
+#include "platform/fake_platform.h"
+#include "platform/posix_platform.h"
+
+namespace {
+
+using std::string;
+
+const string kBright = "\x1b[1;33;40m";
+const string kAt10x5 = "\x1b[5;10H";
+
+// What the generator gives for a bound at a time of day, worked out here
+// from the seed's bytes and the generator's constants.
+uint32_t DrawAt(platform::TimeOfDay t, uint32_t bound) {
+  uint32_t seed =
+      uint32_t{t.second} << 24 | uint32_t{t.hundredths} << 16 | uint32_t{t.hour} << 8 | t.minute;
+  seed = seed * 134775813u + 1u;
+  return static_cast<uint32_t>((uint64_t{seed} * bound) >> 32);
+}
+
+string Lines(const std::vector<string>& lines) {
+  string bytes;
+  for (const string& l : lines) bytes += l + "\r\n";
+  return bytes;
+}
+
+class PickerTest : public TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    fake.clock.SetTimeOfDay(kExampleTime);
+    fake.files.standardStreamsAreDevices = false;
+    platform::SetCommandLineText(dir_ + "/");
+    saved_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override {
+    // The run leaves its files open, as the operating system would close them.
+    for (TextFile* f : {&SettingsFile, &EntriesFile, &DisplayFile}) {
+      if (f->mode != FileMode::kClosed && !f->isStandardStream) {
+        platform::PosixFiles().Close(f->handle);
+      }
+      NameTextFile(*f, "");
+    }
+    std::filesystem::current_path(saved_);
+    TempDirTest::TearDown();
+  }
+
+  void Settings(const string& bytes) { Put("pelnix.set", bytes); }
+  void ExampleSettings() { Settings(Lines({"news.ans", "pelnix.dat", "10", "5", "14"})); }
+
+  // Runs the picker with the console on standard error; the exit code.
+  int Run() {
+    fake.files.errors.clear();
+    fake.files.output.clear();
+    OpenConsole(platform::kStandardError);
+    PendingIoError = 0;
+    std::optional<int> code = platform::RunToEnd([] { PickerMain(); });
+    EXPECT_TRUE(code.has_value()) << "PickerMain returned";
+    return code.value_or(-1);
+  }
+
+  static constexpr platform::TimeOfDay kExampleTime{12, 34, 56, 78};
+  platform::FakePlatform fake;
+  std::filesystem::path saved_;
+};
+
+TEST_F(PickerTest, ExampleWritesTheEighthOfTenLines) {
+  ExampleSettings();
+  std::vector<string> entries;
+  for (int i = 1; i <= 10; ++i) entries.push_back("line " + std::to_string(i));
+  entries[7] = "Hello";
+  Put("pelnix.dat", Lines(entries));
+
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(Get("news.ans"), kBright + kAt10x5 + "Hello");
+  EXPECT_EQ(Get("news.ans").size(), 22u);
+  EXPECT_EQ(fake.files.errors,
+            "Getting Number 8 Of 10"
+            "10514"
+            "Hello");
+  EXPECT_EQ(fake.files.output, "");
+  EXPECT_EQ(Get("pelnix.dat"), Lines(entries));
+}
+
+TEST_F(PickerTest, AnnouncesTheWrittenLineCountedFromOne) {
+  ExampleSettings();
+  struct Case {
+    int entries;
+    platform::TimeOfDay time;
+  } const kCases[] = {
+      {0, kExampleTime}, {1, kExampleTime},     {2, kExampleTime},     {3, {0, 0, 0, 0}},
+      {2, {1, 2, 3, 4}}, {7, {23, 59, 59, 99}}, {65536, kExampleTime}, {70000, {8, 9, 10, 11}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.entries);
+    std::vector<string> entries;
+    for (int i = 0; i < c.entries; ++i) entries.push_back("e" + std::to_string(i));
+    Put("pelnix.dat", Lines(entries));
+    fake.clock.SetTimeOfDay(c.time);
+
+    EXPECT_EQ(Run(), 0);
+    uint32_t chosen = DrawAt(c.time, static_cast<uint32_t>(c.entries));
+    string line = c.entries == 0 ? "" : entries[chosen];
+    string number = c.entries == 0 ? "0" : std::to_string(chosen + 1);
+    EXPECT_EQ(fake.files.errors,
+              "Getting Number " + number + " Of " + std::to_string(c.entries) + "10514" + line);
+    EXPECT_EQ(Get("news.ans"), kBright + kAt10x5 + line);
+  }
+}
+
+// Over many times of day every line is drawn, the first and the only one
+// included.
+TEST_F(PickerTest, EveryEntryCanBeDrawn) {
+  ExampleSettings();
+  for (int count : {1, 2, 3, 5}) {
+    SCOPED_TRACE(count);
+    std::vector<string> entries;
+    for (int i = 0; i < count; ++i) entries.push_back("entry " + std::to_string(i));
+    Put("pelnix.dat", Lines(entries));
+    std::set<string> drawn;
+    for (uint8_t hundredths = 0; hundredths < 100; hundredths += 3) {
+      fake.clock.SetTimeOfDay({10, 0, 0, hundredths});
+      ASSERT_EQ(Run(), 0);
+      drawn.insert(Get("news.ans").substr(kBright.size() + kAt10x5.size()));
+    }
+    EXPECT_EQ(drawn, std::set<string>(entries.begin(), entries.end()));
+  }
+}
+
+TEST_F(PickerTest, SameTimeSameLine) {
+  ExampleSettings();
+  Put("pelnix.dat", Lines({"a", "b", "c", "d", "e", "f"}));
+  EXPECT_EQ(Run(), 0);
+  string first = Get("news.ans");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(Get("news.ans"), first);
+}
+
+TEST_F(PickerTest, SettingsLinesAsNumbers) {
+  struct Case {
+    const char* what;
+    string settings;
+    string sequences;
+    string echo;
+  } const kCases[] = {
+      {"zero place", Lines({"news.ans", "pelnix.dat", "0", "0", "7"}), "\x1b[0;37;40m\x1b[0;0H",
+       "007"},
+      {"leading blank", Lines({"news.ans", "pelnix.dat", " 12", " 3", "8"}),
+       "\x1b[1;30;40m\x1b[3;12H", "1238"},
+      {"trailing blank", Lines({"news.ans", "pelnix.dat", "12 ", "3", "1"}),
+       "\x1b[0;34;40m\x1b[3;0H", "031"},
+      {"low byte", Lines({"news.ans", "pelnix.dat", "300", "-1", "$0F"}),
+       "\x1b[1;37;40m\x1b[255;44H", "4425515"},
+      {"not numbers", Lines({"news.ans", "pelnix.dat", "ten", "\t5", "x"}),
+       "\x1b[0;30;40m\x1b[0;0H", "000"},
+      {"foreground past 15", Lines({"news.ans", "pelnix.dat", "1", "2", "30"}),
+       "\x1b[1;33;40m\x1b[2;1H", "1230"},
+      {"three lines", Lines({"news.ans", "pelnix.dat", "9"}), "\x1b[0;30;40m\x1b[0;9H", "900"},
+      {"no line end", "news.ans\r\npelnix.dat\r\n4\r\n6\r\n2", "\x1b[0;32;40m\x1b[6;4H", "462"},
+      {"lines after the fifth", Lines({"news.ans", "pelnix.dat", "1", "1", "1", "junk", "more"}),
+       "\x1b[0;34;40m\x1b[1;1H", "111"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Settings(c.settings);
+    Put("pelnix.dat", "only\r\n");
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(Get("news.ans"), c.sequences + "only");
+    EXPECT_EQ(fake.files.errors, "Getting Number 1 Of 1" + c.echo + "only");
+  }
+}
+
+TEST_F(PickerTest, MissingOrUnreadableFilesGetTheirMessage) {
+  struct Case {
+    const char* what;
+    bool settings;
+    bool entries;
+    string failName;  // an open of this name is refused with 5
+    string message;
+  } const kCases[] = {
+      {"no settings", false, true, "", "\xfe error with pelnix.set \r\n"},
+      {"settings refused", true, true, "pelnix.set", "\xfe error with pelnix.set \r\n"},
+      {"no entries", true, false, "", "\xfe error with pelnix.dat \r\n"},
+      {"entries refused", true, true, "pelnix.dat", "\xfe error with pelnix.dat \r\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(Path("pelnix.set"));
+    std::filesystem::remove(Path("pelnix.dat"));
+    if (c.settings) Settings(Lines({"news.ans", "pelnix.dat", "10", "5", "14"}));
+    if (c.entries) Put("pelnix.dat", "one\r\n");
+    Put("news.ans", "previous display");
+    fake.files.failOpenName = c.failName;
+    fake.files.failOpenCode = c.failName.empty() ? 0 : 5;
+
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(fake.files.errors, c.message);
+    EXPECT_EQ(fake.files.output, "");
+    EXPECT_EQ(Get("news.ans"), "previous display");
+  }
+}
+
+TEST_F(PickerTest, EntriesMessageNamesPelnixDatWhateverTheName) {
+  Settings(Lines({"news.ans", "other.txt", "1", "1", "1"}));
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(fake.files.errors, "\xfe error with pelnix.dat \r\n");
+}
+
+TEST_F(PickerTest, DisplayFileThatCannotBeCreatedEndsTheRun) {
+  struct Case {
+    const char* what;
+    string displayName;
+    int code;
+  } const kCases[] = {
+      {"missing directory", "nodir/news.ans", 3},
+      {"a directory", "sub", 5},
+  };
+  std::filesystem::create_directory(Path("sub"));
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Settings(Lines({c.displayName, "pelnix.dat", "10", "5", "14"}));
+    Put("pelnix.dat", "one\r\n");
+    EXPECT_EQ(Run(), c.code);
+    EXPECT_EQ(fake.files.errors, "");
+    char digits[4];
+    std::snprintf(digits, sizeof digits, "%03d", c.code);
+    EXPECT_EQ(
+        fake.files.output.rfind(string("Runtime error ") + digits + " at picker_main.cpp:", 0), 0u)
+        << fake.files.output;
+  }
+}
+
+// Fails reads of the file whose name holds `name` once `allowed` bytes came.
+class FailNamedReads : public platform::Files {
+ public:
+  platform::OpenResult Open(std::string_view n, platform::OpenMode m) override {
+    platform::OpenResult r = os.Open(n, m);
+    if (r.code == 0 && n.find(name) != std::string_view::npos) failing = r.handle;
+    return r;
+  }
+  platform::IoResult Read(int h, uint8_t* b, std::size_t s) override {
+    if (h != failing) return os.Read(h, b, s);
+    if (delivered >= allowed) return {0, 162};
+    platform::IoResult r = os.Read(h, b, std::min(s, allowed - delivered));
+    delivered += r.count;
+    return r;
+  }
+  platform::IoResult Write(int h, const uint8_t* b, std::size_t s) override {
+    return os.Write(h, b, s);
+  }
+  uint16_t Seek(int h, uint64_t p) override { return os.Seek(h, p); }
+  platform::SizeResult Size(int h) override { return os.Size(h); }
+  uint16_t Truncate(int h, uint64_t l) override { return os.Truncate(h, l); }
+  uint16_t Close(int h) override { return os.Close(h); }
+  bool IsCharacterDevice(int h) override { return os.IsCharacterDevice(h); }
+  uint16_t Lock(int h) override { return os.Lock(h); }
+  uint16_t Unlock(int h) override { return os.Unlock(h); }
+  uint16_t Sync(int h) override { return os.Sync(h); }
+
+  platform::Files& os = platform::PosixFiles();
+  std::string name;
+  std::size_t allowed = 0;
+  std::size_t delivered = 0;
+  int failing = -1;
+};
+
+TEST_F(PickerTest, ReadFailuresEndTheRunWithTheirCode) {
+  struct Case {
+    const char* name;
+    std::size_t allowed;
+    string console;
+  } const kCases[] = {
+      {"pelnix.set", 0, ""},
+      {"pelnix.set", 12, ""},
+      {"pelnix.dat", 3, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(string(c.name) + " after " + std::to_string(c.allowed));
+    FailNamedReads failing;
+    failing.name = c.name;
+    failing.allowed = c.allowed;
+    platform::FakePlatform faulty(failing);
+    faulty.clock.SetTimeOfDay(kExampleTime);
+    ExampleSettings();
+    Put("pelnix.dat", Lines({"one", "two", "three"}));
+    Put("news.ans", "previous");
+    OpenConsole(platform::kStandardError);
+    PendingIoError = 0;
+    EXPECT_EQ(platform::RunToEnd([] { PickerMain(); }), 162);
+    EXPECT_EQ(faulty.files.errors, c.console);
+    EXPECT_EQ(faulty.files.output.rfind("Runtime error 162 at picker_main.cpp:", 0), 0u);
+    // Past the settings the display file was already emptied.
+    EXPECT_EQ(Get("news.ans"), string(c.name) == "pelnix.dat" ? "" : "previous");
+  }
+}
+
+TEST_F(PickerTest, FullDiskEndsTheRunWith101) {
+  struct Case {
+    const char* what;
+    string entry;
+    string console;  // the console text before the stop
+  } const kCases[] = {
+      {"at the close", "short",
+       "Getting Number 1 Of 1"
+       "10514"
+       "short"},
+      {"at the write", string(200, 'L'), "Getting Number 1 Of 1"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    ExampleSettings();
+    Put("pelnix.dat", c.entry + "\r\n");
+    fake.files.diskSpace = 5;
+    EXPECT_EQ(Run(), 101);
+    EXPECT_EQ(fake.files.errors, c.console);
+    EXPECT_EQ(fake.files.output.rfind("Runtime error 101 at picker_main.cpp:", 0), 0u);
+    EXPECT_EQ(Get("news.ans").size(), 5u);
+  }
+}
+
+TEST_F(PickerTest, EntriesAsTextLinesRead) {
+  struct Case {
+    const char* what;
+    string bytes;
+    int count;
+    string written;  // what follows the sequences
+  } const kCases[] = {
+      {"end marker after three", Lines({"a", "b", "c"}) + "\x1a" + Lines({"behind", "marker"}), 3,
+       ""},
+      {"LF line ends", "one\ntwo\nthree\n", 1, "one\ntwo\nthree\n"},
+      {"no final line end", "x\r\ny", 2, ""},
+      {"300 characters", string(300, 'w') + "\r\n", 1, string(255, 'w')},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    ExampleSettings();
+    Put("pelnix.dat", c.bytes);
+    EXPECT_EQ(Run(), 0);
+    string display = Get("news.ans");
+    EXPECT_NE(fake.files.errors.find(" Of " + std::to_string(c.count) + "10514"), string::npos)
+        << fake.files.errors;
+    if (!c.written.empty()) {
+      EXPECT_EQ(display, kBright + kAt10x5 + c.written);
+    }
+    EXPECT_EQ(display.find("behind"), string::npos);
+    EXPECT_LE(display.size(), 275u);
+  }
+}
+
+TEST_F(PickerTest, EmptyDisplayNameWritesToStandardOutput) {
+  Settings(Lines({"", "pelnix.dat", "10", "5", "14"}));
+  Put("pelnix.dat", "only\r\n");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(fake.files.output, kBright + kAt10x5 + "only");
+  EXPECT_EQ(fake.files.errors,
+            "Getting Number 1 Of 1"
+            "10514"
+            "only");
+}
+
+// The standard input cannot start again: the second reading goes on at its
+// end, so the chosen line reads as empty.
+TEST_F(PickerTest, EmptyEntriesNameReadsTheStandardInput) {
+  Settings(Lines({"news.ans", "", "10", "5", "14"}));
+  fake.files.input = Lines({"first", "second", "third"});
+  EXPECT_EQ(Run(), 0);
+  uint32_t chosen = DrawAt(kExampleTime, 3);
+  EXPECT_EQ(fake.files.errors, "Getting Number " + std::to_string(chosen + 1) + " Of 3" + "10514");
+  EXPECT_EQ(Get("news.ans"), kBright + kAt10x5);
+}
+
+TEST_F(PickerTest, SettingsNameIsTheParameterFollowedDirectly) {
+  std::filesystem::create_directory(Path("bbs"));
+  Put("bbspelnix.set", Lines({"shown.ans", "pelnix.dat", "1", "1", "1"}));
+  Put("pelnix.dat", "entry\r\n");
+  platform::SetCommandLineText(Path("bbs") + " ignored");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(Get("shown.ans"), "\x1b[0;34;40m\x1b[1;1Hentry");
+}
+
+TEST_F(PickerTest, WithoutParameterTheSettingsAreInTheWorkingDirectory) {
+  ExampleSettings();
+  Put("pelnix.dat", "here\r\n");
+  platform::SetCommandLineText("");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(Get("news.ans"), kBright + kAt10x5 + "here");
+}
+
+}  // namespace
