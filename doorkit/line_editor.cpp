@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr KeyCode kEndOfFileByte = 0x1A;
+
 ShortText OneChar(uint8_t c) {
   ShortText text;
   text.Append(c);
@@ -50,6 +52,10 @@ ShortText EditLine(const ShortText& initial, uint8_t column, uint8_t row, uint8_
       case KeyUp:
       case KeyDown:
       case KeyUnmapped:
+        break;
+      case kEndOfFileByte:
+        // Stored, this byte would end every text file at it: it is refused
+        // like a key without meaning, so the line shown is the line stored.
         break;
       default:
         if (text.Length() < maxLength) {

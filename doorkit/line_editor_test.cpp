@@ -180,6 +180,7 @@ const CodeCase kCodeCases[] = {
     {"byte 200 typed directly", "\xc8", false, 0},
     {"byte 208 typed directly", "\xd0", false, 0},
     {"byte 255 typed directly", "\xff", false, 0},
+    {"0x1A, which would end the entries file", "\x1a", false, 0},
 };
 
 TEST(LineEditor, KeyCodesAddedOrIgnored) {
