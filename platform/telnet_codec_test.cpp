@@ -185,5 +185,21 @@ TEST(TelnetCodec, TwoDecodersNeverAnswerEachOtherForever) {
   }
 }
 
+// A peer that asks for an option and against it in one breath, and takes
+// every answer for a new request, would flip the option back and forth with
+// us for the whole call; the answers per option are capped.
+TEST(TelnetCodec, APeerThatFlipsAnOptionIsNotAnsweredForever) {
+  TelnetDecoder a;
+  TelnetDecoder b;
+  std::string inFlight = DO + BINARY + DONT + BINARY + WILL + SGA + WONT + SGA;
+  int rounds = 0;
+  while (!inFlight.empty() && rounds < 100) {
+    inFlight = Feed(rounds % 2 == 0 ? a : b, {inFlight}).replies;
+    ++rounds;
+  }
+  EXPECT_TRUE(inFlight.empty());
+  EXPECT_LE(rounds, 4 * kTelnetAnswersPerOption);
+}
+
 }  // namespace
 }  // namespace platform
