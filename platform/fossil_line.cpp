@@ -27,6 +27,7 @@ namespace {
 constexpr uint16_t kOpened = 0x1954;
 constexpr uint16_t kCarrierBit = 0x80;
 constexpr uint16_t kNothingWaiting = 0xFFFF;
+constexpr std::size_t kReceiveBufferSize = 512;
 // A 1-based port parameter of 0 asks for this port, which no board has.
 constexpr uint16_t kNoSuchPort = 0xFFFF;
 // How long the end-of-run flush waits on a line that takes no bytes.

@@ -12,8 +12,8 @@
 
 namespace platform {
 
+// Bytes Send holds before it puts them on the wire by itself.
 constexpr std::size_t kTransmitBufferSize = 4096;
-constexpr std::size_t kReceiveBufferSize = 512;
 
 // The end-of-run restore hook that the first successful Initialise
 // registers: puts the held bytes on the wire (giving up on a line that
