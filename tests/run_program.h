@@ -1,0 +1,72 @@
+// End-to-end support: runs a built program (or any command) as a child with
+// chosen arguments, environment changes, working directory, inherited
+// descriptors and bytes on its standard input; captures its standard output,
+// standard error and exit code, and kills it when it hangs. TempDir is a
+// temporary directory for the run's files, removed at the end of the test.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace e2e {
+
+struct RunOptions {
+  std::vector<std::string> args;      // after the program's name
+  std::vector<std::string> prefix;    // a command in front, e.g. {"faketime", "-f", "..."}
+  std::vector<std::string> setEnv;    // NAME=VALUE, added or replacing
+  std::vector<std::string> unsetEnv;  // NAMEs removed
+  std::string workingDirectory;       // "" keeps the test's own
+  std::string input;                  // standard input: these bytes, then its end
+  bool keepInputOpen = false;         // or these bytes and no end until the child ends
+  std::vector<std::pair<int, int>> descriptors;  // {child's number, the test's descriptor}
+  int timeoutMs = 120000;                        // then the child and its group are killed
+  // Polled while the child runs; once it answers true, `signal` is sent once.
+  std::function<bool()> signalWhen;
+  int signal = 0;
+};
+
+struct RunResult {
+  std::string output;  // standard output
+  std::string errors;  // standard error
+  int exitCode = -1;   // -1 when a signal ended it
+  int termSignal = 0;  // the signal that ended it, 0 when it exited
+  bool timedOut = false;
+};
+
+// $PELNIX_BIN/name: where the build puts the programs.
+std::string ProgramPath(std::string_view name);
+// Whether a command of that name is found on PATH.
+bool HaveCommand(std::string_view name);
+
+// Runs the program (a path, or a name looked up on PATH) to its end.
+RunResult RunProgram(const std::string& program, const RunOptions& options = {});
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& Path() const { return path_; }
+  // The directory with its closing separator, as the programs' parameters take it.
+  std::string Prefix() const { return path_ + "/"; }
+  std::string PathOf(std::string_view name) const { return Prefix() + std::string(name); }
+  void Write(std::string_view name, std::string_view bytes) const;
+  std::string Read(std::string_view name) const;
+  bool Exists(std::string_view name) const;
+  void MakeDirectory(std::string_view name) const;
+  // Makes a file read-only even for root; false when this machine cannot.
+  bool MakeReadOnly(std::string_view name);
+
+ private:
+  std::string path_;
+  std::vector<std::string> readOnly_;
+};
+
+}  // namespace e2e
