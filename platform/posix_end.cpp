@@ -15,7 +15,9 @@ namespace {
 
 constexpr uint8_t kBreakExitCode = 255;
 constexpr int kEndingSignals[] = {SIGINT, SIGHUP, SIGTERM};
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// SIGQUIT dumps core like a fault; with the terminal's signal keys off only
+// a kill sends it.
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
 
 class PosixEnd : public ProcessEnd {
  public:

@@ -81,7 +81,7 @@ TEST(PosixEnd, EndingSignalsEndTheRunWith255AndPutTheTerminalBack) {
 }
 
 TEST(PosixEnd, FatalSignalsRestoreThenDieByTheSignal) {
-  const int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+  const int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
   for (int signal : kSignals) {
     SCOPED_TRACE(strsignal(signal));
     int report[2];
