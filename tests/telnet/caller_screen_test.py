@@ -14,8 +14,7 @@ THANKS = 'THaNX FoR uSiNG PeLNiX V2.0 - CoDe By ZaNDoRiK'
 RETURNING = 'ReTuRNiNG To KoLVeRaN'
 FIELD_ROW, FIELD_COLUMN, FIELD_COLOUR = 5, 10, 14  # demo/pelnix.ctl
 MESSAGE_ROW = 16
-# One entry already there, so the picker (which never draws the first line)
-# can only publish the one this caller saves.
+# An entry already there, so a save is seen to append.
 ONE_ENTRY = {'pelnix.dat': b'the first entry\r\n'}
 
 
@@ -97,6 +96,9 @@ class CallerScreen(unittest.TestCase):
             self.assertIn(shown, local, 'the node\'s local screen shows what the caller saw')
 
     def test_picker_publishes_the_saved_entry_after_the_call(self):
+        # Alone in the entries file, the saved entry is the only one to draw.
+        with open(f'{self.host.door_dir}/pelnix.dat', 'wb'):
+            pass
         caller = self.call()
         caller.type(b'hello wall\r')
         caller.wait_for('the saving message', message_at(SAVING, MESSAGE_ROW, 30))
