@@ -23,7 +23,6 @@ constexpr uint8_t kBreakExitCode = 255;
 ConsoleKeyboard localKeyboard(kStandardInput);
 
 void RestoreLocalKeyboard() { localKeyboard.RestoreMode(); }
-void RunHooksAtExit() { RunRestoreHooks(); }
 
 }  // namespace
 
@@ -36,7 +35,7 @@ void StartLocalKeyboard() {
   AddRestoreHook(RestoreLocalKeyboard);
   // A run that returns from main instead of ending through ProcessEnd still
   // leaves the terminal as it found it.
-  std::atexit(RunHooksAtExit);
+  std::atexit(RunRestoreHooks);
 }
 
 bool ConsoleKeyboard::KeyWaiting() {
