@@ -15,7 +15,6 @@ class NodeTable {
   // The node for a new caller, or 0 when all 255 are taken.
   uint8_t Take();
   void Release(uint8_t node);
-  int LiveCount() const { return static_cast<int>(live_.count()); }
 
  private:
   std::bitset<kNodes + 1> live_;  // index 0 is never used

@@ -28,7 +28,7 @@ TEST(NodeTable, WrapsWithinOneTo255AndSkipsLiveNodes) {
   nodes.Release(1);
   EXPECT_EQ(nodes.Take(), 255);
   EXPECT_EQ(nodes.Take(), 1);
-  EXPECT_EQ(nodes.LiveCount(), 255);
+  EXPECT_EQ(nodes.Take(), 0);
 }
 
 }  // namespace
