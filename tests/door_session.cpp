@@ -110,21 +110,23 @@ bool DoorDirectory::Exists(std::string_view name) const { return fs::exists(Path
 void DoorDirectory::Remove(std::string_view name) const { fs::remove(PathOf(name)); }
 
 DoorSession::DoorSession(const DoorDirectory& dir, const std::vector<std::string>& args,
-                         const std::vector<std::string>& env) {
-  Start(dir, args, env);
+                         const std::vector<std::string>& env, bool rawConsole) {
+  Start(dir, args, env, rawConsole);
 }
 
 DoorSession::DoorSession(const DoorDirectory& dir) {
-  Start(dir, {"1", "2", dir.Prefix(), dir.Prefix()}, {});
+  Start(dir, {"1", "2", dir.Prefix(), dir.Prefix()}, {}, true);
 }
 
 void DoorSession::Start(const DoorDirectory& dir, const std::vector<std::string>& args,
-                        const std::vector<std::string>& env) {
+                        const std::vector<std::string>& env, bool rawConsole) {
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) Fail("socketpair");
   struct termios raw {};
   cfmakeraw(&raw);
-  if (openpty(&ptyMaster_, &ptySlave_, nullptr, &raw, nullptr) != 0) Fail("openpty");
+  if (openpty(&ptyMaster_, &ptySlave_, nullptr, rawConsole ? &raw : nullptr, nullptr) != 0) {
+    Fail("openpty");
+  }
   SetCloseOnExec(ptyMaster_);
   SetCloseOnExec(ptySlave_);
   callerFd_ = pair[0];
@@ -137,9 +139,10 @@ void DoorSession::Start(const DoorDirectory& dir, const std::vector<std::string>
     if (v.starts_with("RA=") || v.starts_with("FOSSIL_COM")) continue;
     envText.emplace_back(v);
   }
+  // The test's own settings come first: the door takes the first of a name.
+  envText.insert(envText.end(), env.begin(), env.end());
   envText.push_back("RA=" + dir.Prefix());
   envText.push_back("FOSSIL_COM2=fd:3");
-  envText.insert(envText.end(), env.begin(), env.end());
   std::vector<char*> argv{program.data()};
   std::vector<std::string> argText(args);
   for (std::string& a : argText) argv.push_back(a.data());
@@ -188,6 +191,14 @@ void DoorSession::PressLocal(std::string_view bytes) { WriteAll(ptyMaster_, byte
 void DoorSession::HangUp() {
   if (callerFd_ >= 0) close(callerFd_);
   callerFd_ = -1;
+}
+
+void DoorSession::StopSending() {
+  if (callerFd_ >= 0) shutdown(callerFd_, SHUT_WR);
+}
+
+void DoorSession::Signal(int signal) {
+  if (pid_ > 0) kill(pid_, signal);
 }
 
 void DoorSession::Pump(int timeoutMs) {

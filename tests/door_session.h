@@ -38,9 +38,12 @@ class DoorDirectory {
 class DoorSession {
  public:
   // Starts build/bin/door (PELNIX_BIN) with the arguments, in the directory,
-  // with RA set to it and the extra NAME=VALUE settings.
+  // with RA set to it and the extra NAME=VALUE settings, which override the
+  // defaults (FOSSIL_COM2=telnet:3 instead of fd:3). The local console is a
+  // raw terminal, or with rawConsole false one in the usual line mode (echo,
+  // line input, signals, output processing) as a sysop's shell leaves it.
   DoorSession(const DoorDirectory& dir, const std::vector<std::string>& args,
-              const std::vector<std::string>& env = {});
+              const std::vector<std::string>& env = {}, bool rawConsole = true);
   // The usual call: node 1, port 2, both files in the directory.
   explicit DoorSession(const DoorDirectory& dir);
   ~DoorSession();
@@ -51,6 +54,13 @@ class DoorSession {
   void PressLocal(std::string_view bytes);
   // The caller hangs up: the door's side of the socket sees its peer close.
   void HangUp();
+  // The caller stops sending, which the door sees as a hang-up, while the
+  // test still reads whatever the door sends after it.
+  void StopSending();
+  // Sends the door a signal (SIGKILL, SIGTERM, SIGHUP).
+  void Signal(int signal);
+  // The slave side of the local console, for its terminal settings.
+  int LocalTerminal() const { return ptySlave_; }
 
   // Reads until everything received so far on that side contains the text;
   // false when it has not come within the time.
@@ -67,7 +77,7 @@ class DoorSession {
 
  private:
   void Start(const DoorDirectory& dir, const std::vector<std::string>& args,
-             const std::vector<std::string>& env);
+             const std::vector<std::string>& env, bool rawConsole);
   // Reads what is waiting on both sides, waiting at most that long for some.
   void Pump(int timeoutMs);
 
