@@ -2,20 +2,20 @@
 port in its own temporary directories, and a caller that is the real telnet
 client on a pseudo-terminal, whose screen is kept by a real terminal
 emulator (pyte). Rows and columns are counted from 1, as the door counts."""
+import fcntl
 import os
 import pty
 import re
 import select
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import threading
 import time
-import fcntl
-import struct
-import termios
 
 TELNET = '/usr/bin/telnet'
 try:
