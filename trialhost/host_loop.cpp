@@ -290,7 +290,9 @@ class TrialHost {
           open(paths_.pickerLog.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
       const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
       if (log != -1) {
-        const std::string header = "--- after the call on node " + std::to_string(node) + "\n";
+        // The picker's report has no line end of its own.
+        const std::string header = std::string(lseek(log, 0, SEEK_END) > 0 ? "\n" : "") +
+                                   "--- after the call on node " + std::to_string(node) + "\n";
         [[maybe_unused]] ssize_t written = write(log, header.data(), header.size());
       }
       ChildSpec spec;
