@@ -3,6 +3,7 @@
 // whatever is put into one beyond its 255th character is dropped.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -25,7 +26,9 @@ struct ShortText {
     if (length < kMaxLength) chars[length++] = static_cast<char>(c);
   }
   constexpr void Append(std::string_view text) {
-    for (char c : text) Append(static_cast<uint8_t>(c));
+    std::size_t n = std::min(text.size(), kMaxLength - length);
+    std::copy_n(text.data(), n, chars.data() + length);
+    length = static_cast<uint8_t>(length + n);
   }
   constexpr void Append(const char* text) { Append(std::string_view(text)); }
   constexpr void Append(const ShortText& text) { Append(text.View()); }

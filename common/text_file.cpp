@@ -1,7 +1,9 @@
 // The text files of text_file.h over the platform's Files.
 #include "common/text_file.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "common/io_error.h"
 #include "platform/platform.h"
@@ -21,7 +23,22 @@ void Fail(uint16_t code) {
 void ResetBuffer(TextFile& file) {
   file.fill = 0;
   file.position = 0;
+  file.marker = 0;
   file.endOfData = false;
+}
+
+// Where the bytes of a line can run to in the buffer: the next 0x1A, or the
+// buffer's end. Found once per piece with a fast search, again only after
+// ReadChar took a 0x1A.
+std::size_t LineLimit(TextFile& file) {
+  if (file.marker < file.position) {
+    const void* found =
+        std::memchr(file.buffer + file.position, kEndMarker, file.fill - file.position);
+    file.marker = found != nullptr
+                      ? static_cast<std::size_t>(static_cast<const uint8_t*>(found) - file.buffer)
+                      : file.fill;
+  }
+  return file.marker;
 }
 
 // Makes a byte available at the position; false at the end of the data or
@@ -41,6 +58,10 @@ bool Fetch(TextFile& file) {
     return false;
   }
   file.fill = r.count;
+  const void* found = std::memchr(file.buffer, kEndMarker, file.fill);
+  file.marker = found != nullptr
+                    ? static_cast<std::size_t>(static_cast<const uint8_t*>(found) - file.buffer)
+                    : file.fill;
   return true;
 }
 
@@ -144,6 +165,24 @@ void Write(TextFile& file, const uint8_t* bytes, std::size_t count) {
   if (file.writeThrough && PendingIoError == 0) WriteOut(file);
 }
 
+// Takes the bytes up to and with the next CR and an LF right behind it;
+// stops before a 0x1A and at the end of the file.
+void SkipRestOfLine(TextFile& file) {
+  while (Fetch(file)) {
+    std::size_t limit = LineLimit(file);
+    if (file.position == limit) return;
+    const uint8_t* start = file.buffer + file.position;
+    const void* cr = std::memchr(start, kCr, limit - file.position);
+    if (cr == nullptr) {
+      file.position = limit;
+      continue;
+    }
+    file.position += static_cast<std::size_t>(static_cast<const uint8_t*>(cr) - start) + 1;
+    if (Fetch(file) && file.buffer[file.position] == kLf) ++file.position;
+    return;
+  }
+}
+
 TextFile console;
 
 }  // namespace
@@ -179,23 +218,25 @@ void CloseTextFile(TextFile& file) {
 ShortText ReadLine(TextFile& file) {
   ShortText line;
   if (!ReadAllowed(file)) return line;
+  // The line's bytes up to a CR or a 0x1A, searched for a piece at a time.
   while (!line.Full() && Fetch(file)) {
-    uint8_t c = file.buffer[file.position];
-    if (c == kCr || c == kEndMarker) break;
-    line.Append(c);
-    ++file.position;
+    std::size_t limit = LineLimit(file);
+    if (file.position == limit) break;
+    const uint8_t* start = file.buffer + file.position;
+    std::size_t span = std::min(limit - file.position, ShortText::kMaxLength - line.Length());
+    const void* cr = std::memchr(start, kCr, span);
+    std::size_t taken =
+        cr != nullptr ? static_cast<std::size_t>(static_cast<const uint8_t*>(cr) - start) : span;
+    line.Append(std::string_view(reinterpret_cast<const char*>(start), taken));
+    file.position += taken;
+    if (cr != nullptr) break;
   }
-  // The rest of the line, up to and with its CR and an LF right behind it.
-  while (Fetch(file)) {
-    uint8_t c = file.buffer[file.position];
-    if (c == kEndMarker) break;
-    ++file.position;
-    if (c == kCr) {
-      if (Fetch(file) && file.buffer[file.position] == kLf) ++file.position;
-      break;
-    }
-  }
+  SkipRestOfLine(file);
   return line;
+}
+
+void SkipLine(TextFile& file) {
+  if (ReadAllowed(file)) SkipRestOfLine(file);
 }
 
 uint8_t ReadChar(TextFile& file) {

@@ -30,6 +30,7 @@ struct TextFile {
   uint8_t buffer[kReadBufferSize] = {};
   std::size_t fill = 0;      // bytes in the buffer
   std::size_t position = 0;  // next byte to read from the buffer
+  std::size_t marker = 0;    // the first 0x1A in the buffer at or after the position, or fill
   bool endOfData = false;    // the operating system has no more bytes
 };
 
@@ -46,6 +47,8 @@ void CloseTextFile(TextFile& file);
 
 // The next line without its CR or CR LF, cut to 255 characters.
 ShortText ReadLine(TextFile& file);
+// Reads the next line as ReadLine does, failures included, and drops it.
+void SkipLine(TextFile& file);
 // The next byte whatever it is; 0x1A at the end.
 uint8_t ReadChar(TextFile& file);
 // True at the end of the file or before a 0x1A byte.

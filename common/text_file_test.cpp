@@ -173,7 +173,8 @@ TEST_F(TextFileTest, ReadLineAfterReadCharPassedTheMarker) {
 }
 
 // Disk files are read in large pieces and the standard input in 128-byte
-// ones; over any bytes both must answer every read alike.
+// ones; over any bytes both must answer every read alike, and skipping a
+// line must leave the file where reading it leaves it.
 TEST_F(TextFileTest, LargePiecesReadLikeSmallOnes) {
   std::mt19937 random(7);
   const char alphabet[] = {'a', 'b', '\r', '\n', '\x1a'};
@@ -197,8 +198,12 @@ TEST_F(TextFileTest, LargePiecesReadLikeSmallOnes) {
     OpenForReading(input);
 
     for (int step = 0; step < 20000; ++step) {
-      int op = static_cast<int>(random() % 3);
-      if (op == 0) {
+      int op = static_cast<int>(random() % 4);
+      if (op == 3) {
+        // Skipping a line leaves the file where reading it would.
+        SkipLine(disk);
+        ReadLine(input);
+      } else if (op == 0) {
         ASSERT_EQ(AtEndOfFile(disk), AtEndOfFile(input)) << step;
       } else if (op == 1) {
         ASSERT_EQ(ReadLine(disk).View(), ReadLine(input).View()) << step;

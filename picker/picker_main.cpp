@@ -53,7 +53,7 @@ void CountEntries() {
     bool atEnd = AtEndOfFile(EntriesFile);
     CheckIo();
     if (atEnd) return;
-    ReadLine(EntriesFile);
+    SkipLine(EntriesFile);
     CheckIo();
     if (EntryCount != UINT32_MAX) ++EntryCount;
   }
@@ -63,12 +63,12 @@ void CountEntries() {
 ShortText WriteChosenLine() {
   OpenForReading(EntriesFile);
   CheckIo();
-  ShortText line;
-  for (uint32_t position = 0;; ++position) {
-    line = ReadLine(EntriesFile);
+  for (uint32_t position = 0; position < ChosenIndex; ++position) {
+    SkipLine(EntriesFile);
     CheckIo();
-    if (position == ChosenIndex) break;
   }
+  ShortText line = ReadLine(EntriesFile);
+  CheckIo();
   WriteText(DisplayFile, AnsiColor(Settings.Foreground, 0));
   WriteText(DisplayFile, AnsiGotoXY(Settings.Column, Settings.Row));
   WriteText(DisplayFile, line);
