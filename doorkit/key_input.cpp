@@ -59,7 +59,11 @@ KeyCode TranslateCursorKey(uint8_t finalChar) {
   }
 }
 
-void IdleBetweenPolls() { platform::ThePlatform().clock->WaitForInput(kPollIdleMs); }
+// A local call never reads the line while it waits, so the wait leaves the
+// line out too.
+void IdleBetweenPolls() {
+  platform::ThePlatform().clock->WaitForInput(kPollIdleMs, !DoorState.LocalMode);
+}
 
 // The first byte of a key: in LocalMode from the local keyboard only,
 // otherwise from whichever side has one, the local side winning a tie.
@@ -125,6 +129,7 @@ void Pause(uint16_t hundredths) {
     if (KeyWaiting()) return;
     const uint64_t elapsed = clock.MonotonicMs() - start;
     if (elapsed >= length) return;
-    clock.WaitForInput(static_cast<uint32_t>(std::min<uint64_t>(kPollIdleMs, length - elapsed)));
+    clock.WaitForInput(static_cast<uint32_t>(std::min<uint64_t>(kPollIdleMs, length - elapsed)),
+                       !DoorState.LocalMode);
   }
 }

@@ -210,6 +210,8 @@ TEST(KeyInput, WaitForFirstCharAsksSidesInOrderAndIdles) {
     EXPECT_EQ(run.trace.Joined(), c.trace);
     EXPECT_EQ(run.clock.waits, 2);
     EXPECT_EQ(run.clock.monotonicMs, 20u);
+    // A local call never reads the line, so its idle waits leave it out.
+    EXPECT_EQ(run.clock.lastWaitWatchedLine, !c.localMode);
   }
 }
 

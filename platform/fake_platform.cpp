@@ -32,8 +32,9 @@ TimeOfDay FakeClock::Now() {
   return t;
 }
 
-void FakeClock::WaitForInput(uint32_t maxMs) {
+void FakeClock::WaitForInput(uint32_t maxMs, bool watchLine) {
   ++waits;
+  lastWaitWatchedLine = watchLine;
   if (onLineFlush) onLineFlush();
   Advance(std::max<uint32_t>(maxMs, 1));
 }

@@ -33,7 +33,7 @@ class FakeClock : public Clock {
   TimeOfDay Now() override;
   uint64_t MonotonicMs() override { return monotonicMs; }
   // Moves both clocks by maxMs (at least 1 ms, so no wait loop can spin).
-  void WaitForInput(uint32_t maxMs) override;
+  void WaitForInput(uint32_t maxMs, bool watchLine) override;
 
   void Advance(uint64_t ms);
   // Sets the wall clock without moving the monotonic one (a clock change).
@@ -42,6 +42,7 @@ class FakeClock : public Clock {
   uint64_t monotonicMs = 0;
   uint64_t wallMs = 0;  // milliseconds since midnight, wraps at 24 h
   int waits = 0;
+  bool lastWaitWatchedLine = false;
   std::function<void()> onLineFlush;  // a wait flushes the line first
 };
 

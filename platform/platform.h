@@ -108,8 +108,10 @@ class Clock {
   // Milliseconds on a monotonic clock: not moved by midnight or clock changes.
   virtual uint64_t MonotonicMs() = 0;
   // Releases the CPU between polls: flushes the line, then blocks until the
-  // keyboard or the line has input or hangs up, or at most maxMs pass.
-  virtual void WaitForInput(uint32_t maxMs) = 0;
+  // keyboard (or, when watchLine is set, the line) has input or hangs up, or
+  // at most maxMs pass. A local call leaves the line out, since it never
+  // reads from it and unread bytes there would end every wait at once.
+  virtual void WaitForInput(uint32_t maxMs, bool watchLine) = 0;
 };
 
 // The end of the run: restores the terminal and the line, then exits.

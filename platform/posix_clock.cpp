@@ -36,9 +36,9 @@ TimeOfDay ConsoleClock::Now() {
   return now;
 }
 
-void ConsoleClock::WaitForInput(uint32_t maxMs) {
+void ConsoleClock::WaitForInput(uint32_t maxMs, bool watchLine) {
   if (Line* line = ThePlatform().line) line->Flush();
-  if (line_.holdsInput() || keyboard_.HoldsKey()) return;
+  if ((watchLine && line_.holdsInput()) || keyboard_.HoldsKey()) return;
 
   int timeout = maxMs > INT_MAX ? INT_MAX : static_cast<int>(maxMs);
   int escapeLimit = keyboard_.PendingLimitMs(MonotonicMilliseconds());
@@ -48,7 +48,7 @@ void ConsoleClock::WaitForInput(uint32_t maxMs) {
   nfds_t count = 0;
   int keyboard = keyboard_.WaitHandle();
   if (keyboard >= 0) watched[count++] = {keyboard, POLLIN, 0};
-  int line = line_.waitHandle();
+  int line = watchLine ? line_.waitHandle() : -1;
   if (line >= 0) watched[count++] = {line, POLLIN, 0};
   // An interrupted wait just ends early; the caller polls again.
   poll(watched, count, timeout);

@@ -30,7 +30,7 @@ class ConsoleClock : public Clock {
   // Flushes the bound line, then returns at once when a key or a received
   // byte is already held; else blocks until either descriptor has input or
   // hangs up, at most maxMs and never past a pending Escape's time-out.
-  void WaitForInput(uint32_t maxMs) override;
+  void WaitForInput(uint32_t maxMs, bool watchLine) override;
 
  private:
   ConsoleKeyboard& keyboard_;

@@ -53,10 +53,10 @@ class ConsoleClockTest : public testing::Test {
     keyboard.RestoreMode();
   }
 
-  // How long one WaitForInput(maxMs) lasts.
-  uint64_t TimedWait(uint32_t maxMs) {
+  // How long one WaitForInput(maxMs, watchLine) lasts.
+  uint64_t TimedWait(uint32_t maxMs, bool watchLine = true) {
     uint64_t start = MonotonicMilliseconds();
-    clock.WaitForInput(maxMs);
+    clock.WaitForInput(maxMs, watchLine);
     return MonotonicMilliseconds() - start;
   }
 
@@ -142,6 +142,8 @@ TEST_F(ConsoleClockTest, LineInputEndsTheWait) {
     lineHandle = fds[0];
     lineHolds = c.holds;
     EXPECT_LT(TimedWait(kLongWaitMs), kEarlyMs);
+    // A local call leaves the line out: its unread bytes must not end waits.
+    EXPECT_GE(TimedWait(kShortWaitMs, false), kShortWaitMs - 1);
     close(fds[0]);
     close(fds[1]);
   }
