@@ -52,24 +52,28 @@ class TrialHost:
     """The trial host on a port of its own choosing, serving a copy of demo/
     (changed by `files`: name -> bytes) in a fresh temporary directory."""
 
-    def __init__(self, door=None, picker=None, files=None, env=None, door_dir_name='door'):
+    def __init__(self, door=None, picker=None, files=None, env=None):
+        programs = [program('trialhost'), door or program('door'), picker or program('picker')]
         self.root = tempfile.mkdtemp(prefix='pelnix-telnet-')
-        self.door_dir = os.path.join(self.root, door_dir_name)
+        self.door_dir = os.path.join(self.root, 'door')
         self.work_dir = os.path.join(self.root, 'work')
         shutil.copytree(os.path.join(SOURCE, 'demo'), self.door_dir)
         for name, data in (files or {}).items():
             with open(os.path.join(self.door_dir, name), 'wb') as f:
                 f.write(data)
-        command = [program('trialhost'), '--port', '0', '--door-dir', self.door_dir,
-                   '--work-dir', self.work_dir,
-                   '--door', door or program('door'), '--picker', picker or program('picker')]
+        command = [programs[0], '--port', '0', '--door-dir', self.door_dir,
+                   '--work-dir', self.work_dir, '--door', programs[1], '--picker', programs[2]]
         self.log = []
         self._changed = threading.Condition()
         self.process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                         stdin=subprocess.DEVNULL, env={**os.environ, **(env or {})})
         self._reader = threading.Thread(target=self._read_log, daemon=True)
         self._reader.start()
-        self.port = int(self.wait_log(r'listening on \S+ port (\d+)').group(1))
+        try:
+            self.port = int(self.wait_log(r'listening on \S+ port (\d+)').group(1))
+        except AssertionError:
+            self.close()
+            raise
 
     def _read_log(self):
         for raw in self.process.stdout:
