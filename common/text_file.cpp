@@ -27,17 +27,19 @@ void ResetBuffer(TextFile& file) {
   file.endOfData = false;
 }
 
+// Finds the first 0x1A in the buffer from `from` on, or gives the fill.
+void FindMarker(TextFile& file, std::size_t from) {
+  const void* found = std::memchr(file.buffer + from, kEndMarker, file.fill - from);
+  file.marker = found != nullptr
+                    ? static_cast<std::size_t>(static_cast<const uint8_t*>(found) - file.buffer)
+                    : file.fill;
+}
+
 // Where the bytes of a line can run to in the buffer: the next 0x1A, or the
-// buffer's end. Found once per piece with a fast search, again only after
-// ReadChar took a 0x1A.
+// buffer's end. Searched once per piece, again only after ReadChar took a
+// 0x1A.
 std::size_t LineLimit(TextFile& file) {
-  if (file.marker < file.position) {
-    const void* found =
-        std::memchr(file.buffer + file.position, kEndMarker, file.fill - file.position);
-    file.marker = found != nullptr
-                      ? static_cast<std::size_t>(static_cast<const uint8_t*>(found) - file.buffer)
-                      : file.fill;
-  }
+  if (file.marker < file.position) FindMarker(file, file.position);
   return file.marker;
 }
 
@@ -58,10 +60,7 @@ bool Fetch(TextFile& file) {
     return false;
   }
   file.fill = r.count;
-  const void* found = std::memchr(file.buffer, kEndMarker, file.fill);
-  file.marker = found != nullptr
-                    ? static_cast<std::size_t>(static_cast<const uint8_t*>(found) - file.buffer)
-                    : file.fill;
+  FindMarker(file, 0);
   return true;
 }
 
