@@ -17,7 +17,7 @@
 #include <string>
 
 #include "platform/line_backend.h"
-#include "platform/line_spec.h"
+#include "platform/line_choice.h"
 #include "platform/posix_platform.h"
 #include "platform/restore_hooks.h"
 
@@ -44,30 +44,32 @@ uint64_t CoarseMs() {
 void Complain(uint16_t port, const std::string& source, const std::string& why) {
   std::string line = "fossil port " + std::to_string(port) + ": ";
   if (!source.empty()) line += source + ": ";
-  line += why + "\n";
+  // CR LF: the local terminal may already be in raw mode, with no output
+  // processing to turn a lone LF into a new line.
+  line += why + "\r\n";
   ssize_t ignored = write(kStandardError, line.data(), line.size());
   (void)ignored;
 }
 
-// The backend for a spec, or nullptr with the reason in why.
-LineBackend* OpenSpec(const LineSpec& spec, std::string& why) {
-  switch (spec.kind) {
-    case LineSpec::Kind::kDevice:
-      return OpenSerialDevice(spec.path, why);
-    case LineSpec::Kind::kDescriptor:
-      return OpenInheritedDescriptor(spec.descriptor, why);
-    case LineSpec::Kind::kTelnet: {
-      LineBackend* transport = OpenInheritedDescriptor(spec.descriptor, why);
+// The backend for a choice, or nullptr with the reason in why.
+LineBackend* OpenChoice(const LineChoice& choice, std::string& why) {
+  switch (choice.kind) {
+    case LineChoice::Kind::kDevice:
+      return OpenSerialDevice(choice.path, why);
+    case LineChoice::Kind::kDescriptor:
+      return OpenInheritedDescriptor(choice.descriptor, why);
+    case LineChoice::Kind::kTelnet: {
+      LineBackend* transport = OpenInheritedDescriptor(choice.descriptor, why);
       return transport != nullptr ? OpenTelnet(transport) : nullptr;
     }
-    case LineSpec::Kind::kTcp:
-      return ConnectTcp(spec.host, spec.tcpPort, why);
-    case LineSpec::Kind::kNone:
+    case LineChoice::Kind::kTcp:
+      return ConnectTcp(choice.host, choice.tcpPort, why);
+    case LineChoice::Kind::kNone:
       return OpenNoLine();
-    case LineSpec::Kind::kBad:
+    case LineChoice::Kind::kBad:
       break;
   }
-  why = spec.error;
+  why = choice.error;
   return nullptr;
 }
 
@@ -86,20 +88,20 @@ class FossilDriver final : public Line {
     uint32_t portParameter = static_cast<uint32_t>(port) + 1;
     std::string own = "FOSSIL_COM" + std::to_string(portParameter);
     std::string source;
-    LineSpec spec;
+    LineChoice choice;
     if (const char* v = std::getenv(own.c_str()); v != nullptr && *v != '\0') {
       source = own + "=" + v;
-      spec = ParseLineSpec(v, portParameter);
+      choice = ParseLineChoice(v, portParameter);
     } else if (const char* all = std::getenv("FOSSIL_COM"); all != nullptr && *all != '\0') {
       source = std::string("FOSSIL_COM=") + all;
-      spec = ParseLineSpec(all, portParameter);
+      choice = ParseLineChoice(all, portParameter);
     } else {
-      spec.kind = LineSpec::Kind::kDevice;
-      spec.path = "/dev/ttyS" + std::to_string(port);
-      source = own + " and FOSSIL_COM unset, " + spec.path;
+      choice.kind = LineChoice::Kind::kDevice;
+      choice.path = "/dev/ttyS" + std::to_string(port);
+      source = own + " and FOSSIL_COM unset, " + choice.path;
     }
     std::string why;
-    LineBackend* opened = OpenSpec(spec, why);
+    LineBackend* opened = OpenChoice(choice, why);
     if (opened == nullptr) {
       Complain(port, source, why);
       return 0;

@@ -1,15 +1,15 @@
 // The FOSSIL_COM value parser: every form, the PORT stand-in, and values
 // that must be refused rather than guessed at.
-#include "platform/line_spec.h"
+#include "platform/line_choice.h"
 
 #include <gtest/gtest.h>
 
 namespace platform {
 namespace {
 
-using Kind = LineSpec::Kind;
+using Kind = LineChoice::Kind;
 
-TEST(LineSpec, ParsesEveryForm) {
+TEST(LineChoice, ParsesEveryForm) {
   struct Case {
     const char* value;
     Kind kind;
@@ -34,16 +34,16 @@ TEST(LineSpec, ParsesEveryForm) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.value);
-    LineSpec spec = ParseLineSpec(c.value, 7);
-    EXPECT_EQ(spec.kind, c.kind) << spec.error;
-    EXPECT_EQ(spec.path, c.path);
-    EXPECT_EQ(spec.descriptor, c.descriptor);
-    EXPECT_EQ(spec.host, c.host);
-    EXPECT_EQ(spec.tcpPort, c.tcpPort);
+    LineChoice choice = ParseLineChoice(c.value, 7);
+    EXPECT_EQ(choice.kind, c.kind) << choice.error;
+    EXPECT_EQ(choice.path, c.path);
+    EXPECT_EQ(choice.descriptor, c.descriptor);
+    EXPECT_EQ(choice.host, c.host);
+    EXPECT_EQ(choice.tcpPort, c.tcpPort);
   }
 }
 
-TEST(LineSpec, RefusesWhatItDoesNotUnderstand) {
+TEST(LineChoice, RefusesWhatItDoesNotUnderstand) {
   struct Case {
     const char* value;
     const char* says;
@@ -69,9 +69,9 @@ TEST(LineSpec, RefusesWhatItDoesNotUnderstand) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.value);
-    LineSpec spec = ParseLineSpec(c.value, 7);
-    EXPECT_EQ(spec.kind, Kind::kBad);
-    EXPECT_NE(spec.error.find(c.says), std::string::npos) << spec.error;
+    LineChoice choice = ParseLineChoice(c.value, 7);
+    EXPECT_EQ(choice.kind, Kind::kBad);
+    EXPECT_NE(choice.error.find(c.says), std::string::npos) << choice.error;
   }
 }
 

@@ -12,7 +12,7 @@
 
 namespace platform {
 
-struct LineSpec {
+struct LineChoice {
   enum class Kind : uint8_t { kDevice, kDescriptor, kTelnet, kTcp, kNone, kBad };
   Kind kind = Kind::kBad;
   std::string path;     // kDevice
@@ -24,6 +24,6 @@ struct LineSpec {
 
 // `portParameter` is the driver's port number plus one, the door's second
 // parameter, which PORT stands for.
-LineSpec ParseLineSpec(std::string_view value, uint32_t portParameter);
+LineChoice ParseLineChoice(std::string_view value, uint32_t portParameter);
 
 }  // namespace platform

@@ -1,5 +1,5 @@
-// The parser of FOSSIL_COM values (line_spec.h).
-#include "platform/line_spec.h"
+// The parser of FOSSIL_COM values (line_choice.h).
+#include "platform/line_choice.h"
 
 #include <climits>
 #include <utility>
@@ -18,22 +18,22 @@ long long Digits(std::string_view text, long long limit) {
   return value <= limit ? value : -1;
 }
 
-LineSpec Bad(std::string error) {
-  LineSpec spec;
-  spec.error = std::move(error);
-  return spec;
+LineChoice Bad(std::string error) {
+  LineChoice choice;
+  choice.error = std::move(error);
+  return choice;
 }
 
-LineSpec Descriptor(LineSpec::Kind kind, std::string_view number, uint32_t portParameter) {
+LineChoice Descriptor(LineChoice::Kind kind, std::string_view number, uint32_t portParameter) {
   long long fd = number == "PORT" ? portParameter : Digits(number, INT_MAX);
   if (fd < 0) return Bad("bad descriptor number");
-  LineSpec spec;
-  spec.kind = kind;
-  spec.descriptor = static_cast<int>(fd);
-  return spec;
+  LineChoice choice;
+  choice.kind = kind;
+  choice.descriptor = static_cast<int>(fd);
+  return choice;
 }
 
-LineSpec Tcp(std::string_view rest) {
+LineChoice Tcp(std::string_view rest) {
   std::string_view host;
   std::string_view port;
   if (!rest.empty() && rest.front() == '[') {
@@ -51,32 +51,32 @@ LineSpec Tcp(std::string_view rest) {
   }
   if (host.empty()) return Bad("no host in tcp:HOST:PORT");
   if (Digits(port, 65535) < 1) return Bad("bad TCP port in tcp:HOST:PORT");
-  LineSpec spec;
-  spec.kind = LineSpec::Kind::kTcp;
-  spec.host = host;
-  spec.tcpPort = port;
-  return spec;
+  LineChoice choice;
+  choice.kind = LineChoice::Kind::kTcp;
+  choice.host = host;
+  choice.tcpPort = port;
+  return choice;
 }
 
 }  // namespace
 
-LineSpec ParseLineSpec(std::string_view value, uint32_t portParameter) {
+LineChoice ParseLineChoice(std::string_view value, uint32_t portParameter) {
   if (value == "none") {
-    LineSpec spec;
-    spec.kind = LineSpec::Kind::kNone;
-    return spec;
+    LineChoice choice;
+    choice.kind = LineChoice::Kind::kNone;
+    return choice;
   }
   if (!value.empty() && value.front() == '/') {
-    LineSpec spec;
-    spec.kind = LineSpec::Kind::kDevice;
-    spec.path = value;
-    return spec;
+    LineChoice choice;
+    choice.kind = LineChoice::Kind::kDevice;
+    choice.path = value;
+    return choice;
   }
   if (value.starts_with("fd:")) {
-    return Descriptor(LineSpec::Kind::kDescriptor, value.substr(3), portParameter);
+    return Descriptor(LineChoice::Kind::kDescriptor, value.substr(3), portParameter);
   }
   if (value.starts_with("telnet:")) {
-    return Descriptor(LineSpec::Kind::kTelnet, value.substr(7), portParameter);
+    return Descriptor(LineChoice::Kind::kTelnet, value.substr(7), portParameter);
   }
   if (value.starts_with("tcp:")) return Tcp(value.substr(4));
   return Bad(
