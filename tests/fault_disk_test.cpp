@@ -1,0 +1,127 @@
+// A full disk under the built door: the door's files on a small tmpfs that
+// the test mounts and fills. A saving run must stop with exit code 101 and
+// the run-time error report at the saving message, and leave the entries
+// file exactly as it was, also when part of the line would still have fit.
+// A run that saves nothing ends normally. Mounting needs root (or the
+// right to mount): elsewhere the test is skipped with a message.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tests/door_session.h"
+#include "tests/fault_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::DoorDirectory;
+using e2e::DoorSession;
+
+// A tmpfs of a few pages, mounted for the test's lifetime.
+class SmallDisk {
+ public:
+  SmallDisk() {
+    std::string pattern = (fs::temp_directory_path() / "small_disk.XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) return;
+    path_ = pattern;
+    if (mount("tmpfs", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0755") != 0) {
+      why_ = std::strerror(errno);
+      return;
+    }
+    mounted_ = true;
+  }
+  ~SmallDisk() {
+    if (mounted_) umount2(path_.c_str(), MNT_DETACH);
+    if (!path_.empty()) rmdir(path_.c_str());
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+
+  bool Mounted() const { return mounted_; }
+  const std::string& Why() const { return why_; }
+  std::string Prefix() const { return path_ + "/"; }
+
+  void Write(const std::string& name, const std::string& bytes) const {
+    int fd = open((Prefix() + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+  }
+  std::string Read(const std::string& name) const {
+    std::ifstream in(Prefix() + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  // Fills every free byte with a file of its own.
+  void Fill() const {
+    int fd = open((Prefix() + "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string block(4096, 'f');
+    for (;;) {
+      ssize_t n = write(fd, block.data(), block.size());
+      if (n <= 0) break;
+    }
+    // Byte by byte into the last partial page, so nothing at all is left.
+    while (write(fd, "f", 1) == 1) {
+    }
+    close(fd);
+  }
+
+ private:
+  std::string path_;
+  std::string why_;
+  bool mounted_ = false;
+};
+
+TEST(FaultDisk, AFullDiskStopsTheSaveAndKeepsTheEntriesFile) {
+  struct Case {
+    const char* name;
+    std::string entries;
+    std::string keys;
+    int exitCode;
+  };
+  // 512 lines of 8 bytes fill exactly one page: the new line needs a page
+  // the disk does not have. 511 lines leave 8 bytes in the page: the line's
+  // first bytes would still fit, and the write must be undone.
+  std::string pageFull;
+  for (int i = 0; i < 512; ++i) pageFull += "abcdef\r\n";
+  const std::string pageAlmostFull = pageFull.substr(8);
+  const Case kCases[] = {
+      {"the line needs a new page", pageFull, "a new entry\r", 101},
+      {"part of the line would fit", pageAlmostFull, "a new entry\r", 101},
+      {"a run that saves nothing", pageAlmostFull, "\r", 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SmallDisk disk;
+    if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here: " << disk.Why();
+    DoorDirectory dir;
+    disk.Write("pelnix.ctl", e2e::kControl);
+    disk.Write("pelnix.ans", "\x1b[1;36mWall\r\n");
+    disk.Write("pelnix.dat", c.entries);
+    disk.Fill();
+
+    DoorSession door(dir, {"1", "2", dir.Prefix(), disk.Prefix()});
+    ASSERT_TRUE(door.WaitForCaller(e2e::kField)) << door.Local();
+    door.SendCaller(c.keys);
+    EXPECT_EQ(door.Wait(), c.exitCode);
+    EXPECT_EQ(disk.Read("pelnix.dat"), c.entries) << "the entries file changed";
+    if (c.exitCode == 101) {
+      EXPECT_NE(door.Local().find("Runtime error 101"), std::string::npos) << door.Local();
+      EXPECT_EQ(door.Caller().find("SaViNG"), std::string::npos) << "stopped at the message";
+      EXPECT_EQ(door.Caller().find("Runtime error"), std::string::npos) << "local only";
+    } else {
+      EXPECT_TRUE(door.Caller().ends_with(e2e::kFarewell));
+    }
+  }
+}
+
+}  // namespace
