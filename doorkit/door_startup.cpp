@@ -4,8 +4,6 @@
 // nothing reaches the caller's line before start-up is done.
 #include "doorkit/door_startup.h"
 
-#include <cstdlib>
-
 #include "common/io_error.h"
 #include "common/params.h"
 #include "common/text_file.h"
@@ -41,11 +39,6 @@ void WriteConsoleLine(const ShortText& line) {
   HaltProgram(0);
 }
 
-ShortText EnvironmentText(const char* name) {
-  const char* value = std::getenv(name);
-  return value == nullptr ? ShortText() : ShortText(value);
-}
-
 // Opens the host file, unchecked; a refusal ends the run with the message.
 void OpenHostFile(RecordFile& file, const ShortText& name, std::size_t recordSize,
                   const char* failure) {
@@ -75,7 +68,7 @@ void DoorStartup() {
     HaltProgram(0);
   }
 
-  DoorState.RaDir = EnvironmentText("RA");
+  DoorState.RaDir = platform::EnvironmentValue("RA");
   if (DoorState.RaDir.Empty() || DoorState.RaDir[DoorState.RaDir.Length() - 1] != '\\') {
     DoorState.RaDir.Append('\\');
   }

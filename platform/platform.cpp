@@ -1,6 +1,7 @@
 // The bound platform and the command line, shared by every implementation.
 #include "platform/platform.h"
 
+#include <cstdlib>
 #include <string>
 
 namespace platform {
@@ -26,5 +27,10 @@ void SetCommandLine(int argc, char** argv) {
 void SetCommandLineText(std::string_view text) { commandLine.assign(text); }
 
 std::string_view CommandLineText() { return commandLine; }
+
+std::string_view EnvironmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string_view() : std::string_view(value);
+}
 
 }  // namespace platform

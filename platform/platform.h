@@ -136,6 +136,8 @@ Platform& ThePlatform();
 void SetCommandLine(int argc, char** argv);
 void SetCommandLineText(std::string_view text);
 std::string_view CommandLineText();
+// An environment variable's value, "" when it is not set.
+std::string_view EnvironmentValue(const char* name);
 
 // Binds the POSIX implementations and installs the run's signal handling
 // (posix_platform.h has the door's extra start-up call for the keyboard).
