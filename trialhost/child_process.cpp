@@ -23,7 +23,7 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
   return pointers;
 }
 
-[[noreturn]] void RunChild(const ChildSpec& spec, char** argv, char** envp,
+[[noreturn]] void RunChild(const ChildPlan& plan, char** argv, char** envp,
                            const std::string& failure) {
   // The host's handlers write to its own wake-up pipe; the child must not.
   struct sigaction defaults {};
@@ -35,38 +35,38 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
   setpgid(0, 0);
 
   bool ok = true;
-  if (spec.input != -1) ok = ok && dup2(spec.input, 0) == 0;
-  if (spec.output != -1) ok = ok && dup2(spec.output, 1) == 1;
-  if (spec.output != -1 && spec.errorToOutput) ok = ok && dup2(spec.output, 2) == 2;
-  if (spec.line == kLineDescriptor) {
+  if (plan.input != -1) ok = ok && dup2(plan.input, 0) == 0;
+  if (plan.output != -1) ok = ok && dup2(plan.output, 1) == 1;
+  if (plan.output != -1 && plan.errorToOutput) ok = ok && dup2(plan.output, 2) == 2;
+  if (plan.line == kLineDescriptor) {
     ok = ok && fcntl(kLineDescriptor, F_SETFD, 0) == 0;  // dup2 onto itself keeps close-on-exec
-  } else if (spec.line != -1) {
-    ok = ok && dup2(spec.line, kLineDescriptor) == kLineDescriptor;
+  } else if (plan.line != -1) {
+    ok = ok && dup2(plan.line, kLineDescriptor) == kLineDescriptor;
   }
   // Descriptors the host itself inherited, or opened without close-on-exec, stay with the host.
-  const unsigned firstToClose = spec.line == -1 ? kLineDescriptor : kLineDescriptor + 1;
+  const unsigned firstToClose = plan.line == -1 ? kLineDescriptor : kLineDescriptor + 1;
   close_range(firstToClose, ~0U, 0);
-  if (ok && chdir(spec.directory.c_str()) == 0) execve(spec.program.c_str(), argv, envp);
+  if (ok && chdir(plan.directory.c_str()) == 0) execve(plan.program.c_str(), argv, envp);
   [[maybe_unused]] ssize_t said = write(2, failure.data(), failure.size());
   _exit(127);
 }
 
 }  // namespace
 
-pid_t StartChild(const ChildSpec& spec) {
-  std::vector<std::string> argTexts{spec.program};
-  argTexts.insert(argTexts.end(), spec.args.begin(), spec.args.end());
-  std::vector<std::string> envTexts = spec.environment;
+pid_t StartChild(const ChildPlan& plan) {
+  std::vector<std::string> argTexts{plan.program};
+  argTexts.insert(argTexts.end(), plan.args.begin(), plan.args.end());
+  std::vector<std::string> envTexts = plan.environment;
   std::vector<char*> argv = Pointers(argTexts);
   std::vector<char*> envp = Pointers(envTexts);
   const std::string failure =
-      "trialhost: cannot run " + spec.program + " in " + spec.directory + "\n";
+      "trialhost: cannot run " + plan.program + " in " + plan.directory + "\n";
 
   sigset_t all, before;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &before);
   const pid_t pid = fork();
-  if (pid == 0) RunChild(spec, argv.data(), envp.data(), failure);
+  if (pid == 0) RunChild(plan, argv.data(), envp.data(), failure);
   const int forkError = errno;
   if (pid > 0) setpgid(pid, pid);  // also here, so a kill of the group never misses
   sigprocmask(SIG_SETMASK, &before, nullptr);

@@ -14,7 +14,7 @@ namespace trialhost {
 
 inline constexpr int kLineDescriptor = 3;
 
-struct ChildSpec {
+struct ChildPlan {
   std::string program;
   std::vector<std::string> args;         // after the program name
   std::vector<std::string> environment;  // the whole environment, NAME=value
@@ -27,7 +27,7 @@ struct ChildSpec {
 
 // The child's pid, or -1 with errno set when no process could be made. A
 // program that cannot be run ends its child with exit code 127.
-pid_t StartChild(const ChildSpec& spec);
+pid_t StartChild(const ChildPlan& plan);
 
 // This process's environment without the variables a board sets for its
 // door (RA and the line variables FOSSIL_COM...), plus the given ones.

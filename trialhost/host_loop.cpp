@@ -230,16 +230,16 @@ class TrialHost {
     const std::string screenLog = paths_.ScreenLog(node);
     const int screen = open(screenLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    ChildSpec spec;
-    spec.program = paths_.doorProgram;
-    spec.args = {std::to_string(node), "1", paths_.NodeDir(node), paths_.doorDir};
-    spec.environment = DoorEnvironment(
+    ChildPlan plan;
+    plan.program = paths_.doorProgram;
+    plan.args = {std::to_string(node), "1", paths_.NodeDir(node), paths_.doorDir};
+    plan.environment = DoorEnvironment(
         {"RA=" + paths_.raDir, "FOSSIL_COM1=telnet:" + std::to_string(kLineDescriptor)});
-    spec.directory = paths_.NodeDir(node);
-    spec.input = nothing;
-    spec.output = screen;
-    spec.line = caller.socket;
-    const pid_t pid = screen == -1 || nothing == -1 ? -1 : StartChild(spec);
+    plan.directory = paths_.NodeDir(node);
+    plan.input = nothing;
+    plan.output = screen;
+    plan.line = caller.socket;
+    const pid_t pid = screen == -1 || nothing == -1 ? -1 : StartChild(plan);
     const int error = errno;
     if (screen != -1) close(screen);
     if (nothing != -1) close(nothing);
@@ -295,14 +295,14 @@ class TrialHost {
                                    "--- after the call on node " + std::to_string(node) + "\n";
         [[maybe_unused]] ssize_t written = write(log, header.data(), header.size());
       }
-      ChildSpec spec;
-      spec.program = paths_.pickerProgram;
-      spec.environment = DoorEnvironment({});
-      spec.directory = paths_.doorDir;
-      spec.input = nothing;
-      spec.output = log;
-      spec.errorToOutput = true;
-      const pid_t pid = log == -1 || nothing == -1 ? -1 : StartChild(spec);
+      ChildPlan plan;
+      plan.program = paths_.pickerProgram;
+      plan.environment = DoorEnvironment({});
+      plan.directory = paths_.doorDir;
+      plan.input = nothing;
+      plan.output = log;
+      plan.errorToOutput = true;
+      const pid_t pid = log == -1 || nothing == -1 ? -1 : StartChild(plan);
       const int error = errno;
       if (log != -1) close(log);
       if (nothing != -1) close(nothing);
