@@ -31,8 +31,7 @@ std::string_view BaseName(std::string_view path) {
 
 }  // namespace
 
-void CheckIo(const char* file, unsigned line) {
-  if (PendingIoError == 0) return;
+void EndOnIoError(const char* file, unsigned line) {
   uint16_t code = PendingIoError;
   CloseConsole();
   // The report goes straight to the standard output, past the text-file
@@ -49,6 +48,7 @@ void CheckIo(const char* file, unsigned line) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(report.View().data());
   platform::ThePlatform().files->Write(platform::kStandardOutput, bytes, report.Length());
   platform::ThePlatform().end->End(static_cast<uint8_t>(code));
+  std::abort();  // End never returns; the compiler cannot see that through the seam
 }
 
 void HaltProgram(uint8_t exitCode) {

@@ -10,11 +10,15 @@ extern uint16_t PendingIoError;
 // The pending code, which is reset to 0.
 uint16_t TakeIoError();
 
-// Returns when no failure is pending; otherwise writes out and closes the
-// console, reports "Runtime error NNN at FILE:LINE" (the place of this call,
-// filled in by the compiler) on standard output and ends the run with the
-// code.
-void CheckIo(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE());
+// Writes out and closes the console, reports "Runtime error NNN at
+// FILE:LINE" on standard output and ends the run with the pending code.
+[[noreturn]] void EndOnIoError(const char* file, unsigned line);
+
+// Returns when no failure is pending; otherwise ends the run through
+// EndOnIoError with the place of this call, filled in by the compiler.
+inline void CheckIo(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
+  if (PendingIoError != 0) EndOnIoError(file, line);
+}
 
 // Ends the run with an exit code: writes out and closes the console only.
 [[noreturn]] void HaltProgram(uint8_t exitCode);

@@ -43,10 +43,9 @@ std::size_t LineLimit(TextFile& file) {
   return file.marker;
 }
 
-// Makes a byte available at the position; false at the end of the data or
-// when the read failed (the failure is then pending).
-bool Fetch(TextFile& file) {
-  if (file.position < file.fill) return true;
+// Reads the next piece into the emptied buffer; false at the end of the
+// data or when the read failed (the failure is then pending).
+bool Refill(TextFile& file) {
   if (file.endOfData || PendingIoError != 0) return false;
   file.fill = 0;
   file.position = 0;
@@ -63,6 +62,9 @@ bool Fetch(TextFile& file) {
   FindMarker(file, 0);
   return true;
 }
+
+// Makes a byte available at the position.
+inline bool Fetch(TextFile& file) { return file.position < file.fill || Refill(file); }
 
 // Hands the collected bytes to the operating system. A device may take fewer
 // bytes without that being a failure; a disk file may not.
@@ -166,7 +168,7 @@ void Write(TextFile& file, const uint8_t* bytes, std::size_t count) {
 
 // Takes the bytes up to and with the next CR and an LF right behind it;
 // stops before a 0x1A and at the end of the file.
-void SkipRestOfLine(TextFile& file) {
+inline void SkipRestOfLine(TextFile& file) {
   while (Fetch(file)) {
     std::size_t limit = LineLimit(file);
     if (file.position == limit) return;
@@ -234,8 +236,14 @@ ShortText ReadLine(TextFile& file) {
   return line;
 }
 
-void SkipLine(TextFile& file) {
-  if (ReadAllowed(file)) SkipRestOfLine(file);
+uint32_t SkipLines(TextFile& file, uint32_t count) {
+  uint32_t skipped = 0;
+  if (!ReadAllowed(file)) return skipped;
+  while (skipped < count && Fetch(file) && file.position != LineLimit(file)) {
+    SkipRestOfLine(file);
+    ++skipped;
+  }
+  return skipped;
 }
 
 uint8_t ReadChar(TextFile& file) {

@@ -18,7 +18,7 @@ struct TextFile {
   static constexpr std::size_t kNameLength = 79;
   static constexpr std::size_t kWriteBufferSize = 128;
   static constexpr std::size_t kDeviceReadSize = 128;
-  static constexpr std::size_t kReadBufferSize = 16384;
+  static constexpr std::size_t kReadBufferSize = 65536;
 
   char name[kNameLength + 1] = {};
   FileMode mode = FileMode::kClosed;
@@ -47,8 +47,9 @@ void CloseTextFile(TextFile& file);
 
 // The next line without its CR or CR LF, cut to 255 characters.
 ShortText ReadLine(TextFile& file);
-// Reads the next line as ReadLine does, failures included, and drops it.
-void SkipLine(TextFile& file);
+// Drops up to `count` lines as a loop of AtEndOfFile and ReadLine would,
+// failures included, stopping where AtEndOfFile turns true; gives how many.
+uint32_t SkipLines(TextFile& file, uint32_t count);
 // The next byte whatever it is; 0x1A at the end.
 uint8_t ReadChar(TextFile& file);
 // True at the end of the file or before a 0x1A byte.

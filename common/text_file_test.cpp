@@ -173,8 +173,8 @@ TEST_F(TextFileTest, ReadLineAfterReadCharPassedTheMarker) {
 }
 
 // Disk files are read in large pieces and the standard input in 128-byte
-// ones; over any bytes both must answer every read alike, and skipping a
-// line must leave the file where reading it leaves it.
+// ones; over any bytes both must answer every read alike, and skipping
+// lines must count them and leave the file where reading them leaves it.
 TEST_F(TextFileTest, LargePiecesReadLikeSmallOnes) {
   std::mt19937 random(7);
   const char alphabet[] = {'a', 'b', '\r', '\n', '\x1a'};
@@ -200,9 +200,13 @@ TEST_F(TextFileTest, LargePiecesReadLikeSmallOnes) {
     for (int step = 0; step < 20000; ++step) {
       int op = static_cast<int>(random() % 4);
       if (op == 3) {
-        // Skipping a line leaves the file where reading it would.
-        SkipLine(disk);
-        ReadLine(input);
+        uint32_t wanted = static_cast<uint32_t>(random() % 4);
+        uint32_t read = 0;
+        while (read < wanted && !AtEndOfFile(input)) {
+          ReadLine(input);
+          ++read;
+        }
+        ASSERT_EQ(SkipLines(disk, wanted), read) << step;
       } else if (op == 0) {
         ASSERT_EQ(AtEndOfFile(disk), AtEndOfFile(input)) << step;
       } else if (op == 1) {
@@ -215,6 +219,55 @@ TEST_F(TextFileTest, LargePiecesReadLikeSmallOnes) {
     CloseTextFile(disk);
     CloseTextFile(input);
   }
+}
+
+TEST_F(TextFileTest, SkipLinesCountsAsReadLineWould) {
+  struct Case {
+    const char* what;
+    string bytes;
+    uint32_t count;
+    uint32_t skipped;
+    string next;  // ReadLine after the skip
+  } const kCases[] = {
+      {"all lines", "a\r\nb\r\n", UINT32_MAX, 2, ""},
+      {"stops at the marker",
+       "a\r\nb\r\n\x1a"
+       "c\r\n",
+       UINT32_MAX, 2, ""},
+      {"some lines", "a\r\nb\rc\n\r\nd", 2, 2, "c\n"},
+      {"none", "a\r\n", 0, 0, "a"},
+      {"last line without end", "a\r\nb", UINT32_MAX, 2, ""},
+      {"long lines", string(300, 'x') + "\r\n" + string(300, 'y') + "\r\nz", 2, 2, "z"},
+      {"empty file", "", 5, 0, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    OpenWith(c.bytes);
+    EXPECT_EQ(SkipLines(file, c.count), c.skipped);
+    EXPECT_EQ(ReadLine(file).View(), c.next);
+    EXPECT_EQ(PendingIoError, 0);
+    CloseTextFile(file);
+  }
+}
+
+TEST_F(TextFileTest, SkipLinesFollowsThePendingRules) {
+  OpenWith("a\r\nb\r\n");
+  PendingIoError = 2;
+  EXPECT_EQ(SkipLines(file, UINT32_MAX), 0u);
+  EXPECT_EQ(TakeIoError(), 2);
+  EXPECT_EQ(ReadLine(file).View(), "a");
+  CloseTextFile(file);
+  EXPECT_EQ(SkipLines(file, 1), 0u);
+  EXPECT_EQ(TakeIoError(), 104);
+
+  FailingReads failing;
+  failing.allowed = 4;
+  platform::FakePlatform faulty(failing);
+  Put("f.txt", "abc\r\ndef\r\n");
+  NameTextFile(file, T(Path("f.txt")));
+  OpenForReading(file);
+  EXPECT_EQ(SkipLines(file, UINT32_MAX), 1u);
+  EXPECT_EQ(PendingIoError, 162);
 }
 
 TEST_F(TextFileTest, LineEndSplitAcrossPieces) {

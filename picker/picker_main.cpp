@@ -47,26 +47,19 @@ void ReadSettings() {
   CheckIo();
 }
 
+// Counts the lines as a loop of AtEndOfFile and ReadLine, each checked,
+// would: at most 2^32 - 1, and nothing behind a 0x1A.
 void CountEntries() {
-  EntryCount = 0;
-  for (;;) {
-    bool atEnd = AtEndOfFile(EntriesFile);
-    CheckIo();
-    if (atEnd) return;
-    SkipLine(EntriesFile);
-    CheckIo();
-    if (EntryCount != UINT32_MAX) ++EntryCount;
-  }
+  EntryCount = SkipLines(EntriesFile, UINT32_MAX);
+  CheckIo();
 }
 
 // Reads up to the chosen line and writes it behind the two sequences.
 ShortText WriteChosenLine() {
   OpenForReading(EntriesFile);
   CheckIo();
-  for (uint32_t position = 0; position < ChosenIndex; ++position) {
-    SkipLine(EntriesFile);
-    CheckIo();
-  }
+  SkipLines(EntriesFile, ChosenIndex);
+  CheckIo();
   ShortText line = ReadLine(EntriesFile);
   CheckIo();
   WriteText(DisplayFile, AnsiColor(Settings.Foreground, 0));
