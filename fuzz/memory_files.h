@@ -83,7 +83,12 @@ class MemoryFiles : public platform::Files {
     return 0;
   }
 
-  uint16_t Close(platform::FileHandle h) override { return open_.erase(h) == 1 ? 0 : 6; }
+  // A handle of an earlier run's files (a run that ended with files open
+  // leaves them in the program's globals) is closed without complaint.
+  uint16_t Close(platform::FileHandle h) override {
+    open_.erase(h);
+    return 0;
+  }
   bool IsCharacterDevice(platform::FileHandle) override { return false; }
   uint16_t Lock(platform::FileHandle) override { return 0; }
   uint16_t Unlock(platform::FileHandle) override { return 0; }
@@ -95,7 +100,8 @@ class MemoryFiles : public platform::Files {
     std::size_t position;
   };
   std::map<int, Handle> open_;
-  int nextHandle_ = 10;
+  // Never used twice in the process, so an earlier run's handle is no file.
+  static inline int nextHandle_ = 10;
 };
 
 }  // namespace fuzz

@@ -17,6 +17,7 @@
 #include "common/io_error.h"
 #include "common/text_file.h"
 #include "fuzz/memory_files.h"
+#include "fuzz/models.h"
 #include "platform/fake_platform.h"
 
 namespace {
@@ -25,34 +26,6 @@ void Fail(const char* what, std::size_t op) {
   std::fprintf(stderr, "text file: %s at operation %zu\n", what, op);
   std::abort();
 }
-
-constexpr char kCr = 13;
-constexpr char kLf = 10;
-constexpr char kEnd = 0x1A;
-
-struct Model {
-  std::string_view bytes;
-  std::size_t at = 0;
-
-  bool AtEnd() const { return at >= bytes.size() || bytes[at] == kEnd; }
-  uint8_t Char() {
-    if (at >= bytes.size()) return kEnd;
-    return static_cast<uint8_t>(bytes[at++]);
-  }
-  std::string Line() {
-    std::string line;
-    while (at < bytes.size() && bytes[at] != kCr && bytes[at] != kEnd && line.size() < 255) {
-      line.push_back(bytes[at++]);
-    }
-    while (at < bytes.size() && bytes[at] != kEnd) {
-      if (bytes[at++] == kCr) {
-        if (at < bytes.size() && bytes[at] == kLf) ++at;
-        break;
-      }
-    }
-    return line;
-  }
-};
 
 TextFile File;
 
@@ -73,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   File = TextFile{};
   NameTextFile(File, "lines.txt");
   OpenForReading(File);
-  Model model{bytes};
+  fuzz::TextModel model{bytes};
 
   for (std::size_t i = 0; i < ops; ++i) {
     switch (op[i] % 4) {
