@@ -3,6 +3,7 @@
 #include "common/text_file.h"
 #include "door/door_main.h"
 #include "doorkit/door_startup.h"
+#include "platform/held_console.h"
 #include "platform/platform.h"
 #include "platform/posix_platform.h"
 
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
   platform::SetCommandLine(argc, argv);
   platform::BindPosixPlatform();
   platform::StartLocalKeyboard();
+  platform::HoldConsoleOutput();
   OpenConsole(platform::kStandardOutput);
   DoorStartup();
   DoorMain();

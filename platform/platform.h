@@ -107,10 +107,11 @@ class Clock {
   virtual TimeOfDay Now() = 0;
   // Milliseconds on a monotonic clock: not moved by midnight or clock changes.
   virtual uint64_t MonotonicMs() = 0;
-  // Releases the CPU between polls: flushes the line, then blocks until the
-  // keyboard (or, when watchLine is set, the line) has input or hangs up, or
-  // at most maxMs pass. A local call leaves the line out, since it never
-  // reads from it and unread bytes there would end every wait at once.
+  // Releases the CPU between polls: flushes the console and the line, then
+  // blocks until the keyboard (or, when watchLine is set, the line) has
+  // input or hangs up, or at most maxMs pass. A local call leaves the line
+  // out, since it never reads from it and unread bytes there would end
+  // every wait at once.
   virtual void WaitForInput(uint32_t maxMs, bool watchLine) = 0;
 };
 

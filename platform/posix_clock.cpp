@@ -7,6 +7,7 @@
 
 #include <climits>
 
+#include "platform/held_console.h"
 #include "platform/posix_platform.h"
 
 namespace platform {
@@ -37,6 +38,7 @@ TimeOfDay ConsoleClock::Now() {
 }
 
 void ConsoleClock::WaitForInput(uint32_t maxMs, bool watchLine) {
+  FlushHeldConsole();
   if (Line* line = ThePlatform().line) line->Flush();
   if ((watchLine && line_.holdsInput()) || keyboard_.HoldsKey()) return;
 

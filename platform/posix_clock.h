@@ -27,9 +27,10 @@ class ConsoleClock : public Clock {
 
   TimeOfDay Now() override;
   uint64_t MonotonicMs() override { return MonotonicMilliseconds(); }
-  // Flushes the bound line, then returns at once when a key or a received
-  // byte is already held; else blocks until either descriptor has input or
-  // hangs up, at most maxMs and never past a pending Escape's time-out.
+  // Flushes the held console output and the bound line, then returns at
+  // once when a key or a received byte is already held; else blocks until
+  // either descriptor has input or hangs up, at most maxMs and never past a
+  // pending Escape's time-out.
   void WaitForInput(uint32_t maxMs, bool watchLine) override;
 
  private:

@@ -2,8 +2,9 @@
 // terminal and the line back first through the restore hooks: End, the
 // signals that end a door (SIGINT, SIGHUP, SIGTERM, which end it as the
 // break key does) and the fatal signals, which then die by their default
-// action so the board and the shell see what happened. Standard output is
-// written unbuffered by the system's code, so _exit loses nothing.
+// action so the board and the shell see what happened. What the door holds
+// back for standard output and the line goes out in restore hooks, so
+// _exit loses nothing.
 #include <signal.h>
 #include <unistd.h>
 

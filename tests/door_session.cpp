@@ -184,7 +184,17 @@ DoorSession::~DoorSession() {
   }
 }
 
-void DoorSession::SendCaller(std::string_view bytes) { WriteAll(callerFd_, bytes); }
+void DoorSession::SendCaller(std::string_view bytes) {
+  // Keys typed after the door has let the line go are lost, as on a real
+  // line; what the door sent before that is still there to read.
+  while (callerFd_ >= 0 && !bytes.empty()) {
+    ssize_t n = send(callerFd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EPIPE || errno == ECONNRESET)) return;
+    if (n < 0) Fail("write to the door");
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
 
 void DoorSession::PressLocal(std::string_view bytes) { WriteAll(ptyMaster_, bytes); }
 

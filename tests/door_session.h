@@ -50,6 +50,7 @@ class DoorSession {
   DoorSession(const DoorSession&) = delete;
   DoorSession& operator=(const DoorSession&) = delete;
 
+  // Sends nothing once the door has let the line go.
   void SendCaller(std::string_view bytes);
   void PressLocal(std::string_view bytes);
   // The caller hangs up: the door's side of the socket sees its peer close.

@@ -1,0 +1,104 @@
+// The held console output of held_console.h and the run's one instance,
+// flushed by WaitForInput and by a restore hook on every way out.
+#include "platform/held_console.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "platform/restore_hooks.h"
+
+namespace platform {
+
+OpenResult HeldConsoleFiles::Open(std::string_view dosName, OpenMode mode) {
+  return inner_.Open(dosName, mode);
+}
+
+IoResult HeldConsoleFiles::Read(FileHandle h, uint8_t* buffer, std::size_t size) {
+  FlushIfConsole(h);
+  return inner_.Read(h, buffer, size);
+}
+
+IoResult HeldConsoleFiles::Write(FileHandle h, const uint8_t* bytes, std::size_t size) {
+  if (h != kStandardOutput) return inner_.Write(h, bytes, size);
+  for (std::size_t taken = 0; taken < size && failure_ == 0;) {
+    std::size_t n = std::min(size - taken, kConsoleBufferSize - count_);
+    std::memcpy(held_ + count_, bytes + taken, n);
+    count_ += n;
+    taken += n;
+    if (count_ == kConsoleBufferSize) Flush();
+  }
+  uint16_t code = failure_;
+  failure_ = 0;
+  return {code == 0 ? size : 0, code};
+}
+
+uint16_t HeldConsoleFiles::Seek(FileHandle h, uint64_t position) {
+  FlushIfConsole(h);
+  return inner_.Seek(h, position);
+}
+
+SizeResult HeldConsoleFiles::Size(FileHandle h) {
+  FlushIfConsole(h);
+  return inner_.Size(h);
+}
+
+uint16_t HeldConsoleFiles::Truncate(FileHandle h, uint64_t length) {
+  FlushIfConsole(h);
+  return inner_.Truncate(h, length);
+}
+
+uint16_t HeldConsoleFiles::Close(FileHandle h) {
+  FlushIfConsole(h);
+  return inner_.Close(h);
+}
+
+bool HeldConsoleFiles::IsCharacterDevice(FileHandle h) { return inner_.IsCharacterDevice(h); }
+
+uint16_t HeldConsoleFiles::Lock(FileHandle h) {
+  FlushIfConsole(h);
+  return inner_.Lock(h);
+}
+
+uint16_t HeldConsoleFiles::Unlock(FileHandle h) {
+  FlushIfConsole(h);
+  return inner_.Unlock(h);
+}
+
+uint16_t HeldConsoleFiles::Sync(FileHandle h) {
+  FlushIfConsole(h);
+  return inner_.Sync(h);
+}
+
+void HeldConsoleFiles::Flush() {
+  if (count_ == 0 || flushing_) return;
+  flushing_ = 1;
+  IoResult r = inner_.Write(kStandardOutput, held_, count_);
+  count_ = 0;
+  if (r.code != 0 && failure_ == 0) failure_ = r.code;
+  flushing_ = 0;
+}
+
+void HeldConsoleFiles::FlushIfConsole(FileHandle h) {
+  if (h == kStandardOutput) Flush();
+}
+
+namespace {
+
+// Static storage, so the end-of-run hook can reach it from a signal handler.
+std::optional<HeldConsoleFiles> heldConsole;
+
+}  // namespace
+
+void HoldConsoleOutput() {
+  if (heldConsole) return;
+  heldConsole.emplace(*ThePlatform().files);
+  ThePlatform().files = &*heldConsole;
+  AddRestoreHook(FlushHeldConsole);
+}
+
+void FlushHeldConsole() {
+  if (heldConsole) heldConsole->Flush();
+}
+
+}  // namespace platform

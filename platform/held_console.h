@@ -1,0 +1,62 @@
+// The door's local screen output held in a buffer, as the FOSSIL stand-in
+// holds the caller's: the kit still hands each character to standard output
+// on its own, but a terminal takes one byte a call at a few microseconds
+// each, so a screen file shown byte by byte would crawl. The held bytes go
+// out, in order, when the buffer is full, before every wait for input
+// (WaitForInput), when standard output is synced or closed, and at the end
+// of the run, so the screen shows everything before the door waits,
+// pauses or ends. A failure found when held bytes go out is the answer of
+// the next write to standard output.
+#pragma once
+
+#include <signal.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+// Bytes held before they go out by themselves.
+constexpr std::size_t kConsoleBufferSize = 4096;
+
+// Forwards every call to the files it wraps, but holds what is written to
+// standard output.
+class HeldConsoleFiles final : public Files {
+ public:
+  explicit HeldConsoleFiles(Files& inner) : inner_(inner) {}
+
+  OpenResult Open(std::string_view dosName, OpenMode mode) override;
+  IoResult Read(FileHandle h, uint8_t* buffer, std::size_t size) override;
+  IoResult Write(FileHandle h, const uint8_t* bytes, std::size_t size) override;
+  uint16_t Seek(FileHandle h, uint64_t position) override;
+  SizeResult Size(FileHandle h) override;
+  uint16_t Truncate(FileHandle h, uint64_t length) override;
+  uint16_t Close(FileHandle h) override;
+  bool IsCharacterDevice(FileHandle h) override;
+  uint16_t Lock(FileHandle h) override;
+  uint16_t Unlock(FileHandle h) override;
+  uint16_t Sync(FileHandle h) override;
+
+  // Writes the held bytes out; does nothing when it interrupted itself (a
+  // signal's end-of-run flush during a flush).
+  void Flush();
+
+ private:
+  void FlushIfConsole(FileHandle h);
+
+  Files& inner_;
+  uint8_t held_[kConsoleBufferSize] = {};
+  std::size_t count_ = 0;
+  uint16_t failure_ = 0;  // from a flush, for the next write
+  volatile sig_atomic_t flushing_ = 0;
+};
+
+// Puts the bound files behind one HeldConsoleFiles for the rest of the run
+// and registers its end-of-run flush (the door only).
+void HoldConsoleOutput();
+// Writes out what that one holds; nothing before HoldConsoleOutput.
+void FlushHeldConsole();
+
+}  // namespace platform

@@ -1,0 +1,160 @@
+// Tests of the held console output: standard output is held and goes out
+// whole and in order, other handles pass straight through, and a failure
+// found when held bytes go out reaches the next write.
+#include "platform/held_console.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace platform {
+namespace {
+
+// Records every write as one string per call and the other calls by name;
+// writes to standard output fail with failCode while it is set.
+class RecordingFiles : public Files {
+ public:
+  OpenResult Open(std::string_view, OpenMode) override { return {7, 0}; }
+  IoResult Read(FileHandle h, uint8_t*, std::size_t) override {
+    Note("read", h);
+    return {};
+  }
+  IoResult Write(FileHandle h, const uint8_t* bytes, std::size_t size) override {
+    if (h == kStandardOutput && failCode != 0) return {0, failCode};
+    writes.push_back({h, std::string(reinterpret_cast<const char*>(bytes), size)});
+    return {size, 0};
+  }
+  uint16_t Seek(FileHandle h, uint64_t) override { return Note("seek", h); }
+  SizeResult Size(FileHandle h) override { return {0, Note("size", h)}; }
+  uint16_t Truncate(FileHandle h, uint64_t) override { return Note("truncate", h); }
+  uint16_t Close(FileHandle h) override { return Note("close", h); }
+  bool IsCharacterDevice(FileHandle) override { return true; }
+  uint16_t Lock(FileHandle h) override { return Note("lock", h); }
+  uint16_t Unlock(FileHandle h) override { return Note("unlock", h); }
+  uint16_t Sync(FileHandle h) override { return Note("sync", h); }
+
+  struct Written {
+    FileHandle handle;
+    std::string bytes;
+    bool operator==(const Written&) const = default;
+  };
+  std::vector<Written> writes;
+  std::vector<std::string> calls;  // each other call, after the writes before it
+  uint16_t failCode = 0;
+
+ private:
+  uint16_t Note(const char* what, FileHandle h) {
+    calls.push_back(std::string(what) + " " + std::to_string(h) + " after " +
+                    std::to_string(writes.size()) + " writes");
+    return 0;
+  }
+};
+
+IoResult WriteText(Files& files, FileHandle h, std::string_view text) {
+  return files.Write(h, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+TEST(HeldConsole, HoldsStandardOutputUntilFlushedThenWritesItAtOnce) {
+  RecordingFiles inner;
+  HeldConsoleFiles held(inner);
+  for (char c : std::string("\x1B[0m\x1B[2Jhello")) {
+    IoResult r = WriteText(held, kStandardOutput, std::string(1, c));
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.count, 1u);
+  }
+  EXPECT_TRUE(inner.writes.empty());
+  held.Flush();
+  using W = RecordingFiles::Written;
+  EXPECT_EQ(inner.writes, (std::vector<W>{{kStandardOutput, "\x1B[0m\x1B[2Jhello"}}));
+  held.Flush();  // nothing held: nothing written
+  EXPECT_EQ(inner.writes.size(), 1u);
+}
+
+TEST(HeldConsole, OtherHandlesPassStraightThrough) {
+  RecordingFiles inner;
+  HeldConsoleFiles held(inner);
+  WriteText(held, kStandardOutput, "screen");
+  WriteText(held, kStandardError, "error");
+  WriteText(held, 7, "entry\r\n");
+  using W = RecordingFiles::Written;
+  EXPECT_EQ(inner.writes, (std::vector<W>{{kStandardError, "error"}, {7, "entry\r\n"}}));
+}
+
+TEST(HeldConsole, AFullBufferGoesOutByItselfInOrder) {
+  RecordingFiles inner;
+  HeldConsoleFiles held(inner);
+  std::string bytes;
+  for (std::size_t i = 0; i < kConsoleBufferSize * 2 + 100; ++i) {
+    bytes += static_cast<char>('a' + i % 26);
+  }
+  // One character a call, as the kit writes, and then one large write.
+  for (std::size_t i = 0; i < kConsoleBufferSize + 10; ++i) {
+    WriteText(held, kStandardOutput, bytes.substr(i, 1));
+  }
+  ASSERT_EQ(inner.writes.size(), 1u);
+  EXPECT_EQ(inner.writes[0].bytes, bytes.substr(0, kConsoleBufferSize));
+  WriteText(held, kStandardOutput, std::string_view(bytes).substr(kConsoleBufferSize + 10));
+  held.Flush();
+  std::string out;
+  for (const auto& w : inner.writes) {
+    EXPECT_LE(w.bytes.size(), kConsoleBufferSize);
+    out += w.bytes;
+  }
+  EXPECT_EQ(out, bytes);
+}
+
+TEST(HeldConsole, CallsOnStandardOutputPutTheHeldBytesOutFirst) {
+  struct Case {
+    const char* name;
+    void (*call)(Files&, FileHandle);
+  };
+  const Case kCases[] = {
+      {"sync", [](Files& f, FileHandle h) { f.Sync(h); }},
+      {"close", [](Files& f, FileHandle h) { f.Close(h); }},
+      {"seek", [](Files& f, FileHandle h) { f.Seek(h, 0); }},
+      {"size", [](Files& f, FileHandle h) { f.Size(h); }},
+      {"truncate", [](Files& f, FileHandle h) { f.Truncate(h, 0); }},
+      {"lock", [](Files& f, FileHandle h) { f.Lock(h); }},
+      {"unlock", [](Files& f, FileHandle h) { f.Unlock(h); }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    RecordingFiles inner;
+    HeldConsoleFiles held(inner);
+    WriteText(held, kStandardOutput, "held");
+    c.call(held, 7);
+    c.call(held, kStandardOutput);
+    EXPECT_EQ(inner.calls, (std::vector<std::string>{std::string(c.name) + " 7 after 0 writes",
+                                                     std::string(c.name) + " 1 after 1 writes"}));
+  }
+}
+
+TEST(HeldConsole, AFailedFlushIsTheAnswerOfTheNextWriteOnly) {
+  RecordingFiles inner;
+  HeldConsoleFiles held(inner);
+  WriteText(held, kStandardOutput, "lost");
+  inner.failCode = 162;
+  held.Flush();
+  inner.failCode = 0;
+  IoResult r = WriteText(held, kStandardOutput, "x");
+  EXPECT_EQ(r.code, 162);
+  EXPECT_EQ(r.count, 0u);
+  // The refused byte is not held; the next one is.
+  r = WriteText(held, kStandardOutput, "y");
+  EXPECT_EQ(r.code, 0);
+  held.Flush();
+  using W = RecordingFiles::Written;
+  EXPECT_EQ(inner.writes, (std::vector<W>{{kStandardOutput, "y"}}));
+}
+
+TEST(HeldConsole, AWriteThatFillsTheBufferOnAFailingScreenReportsTheFailure) {
+  RecordingFiles inner;
+  inner.failCode = 5;
+  HeldConsoleFiles held(inner);
+  IoResult r = WriteText(held, kStandardOutput, std::string(kConsoleBufferSize, 'z'));
+  EXPECT_EQ(r.code, 5);
+}
+
+}  // namespace
+}  // namespace platform
