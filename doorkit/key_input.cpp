@@ -13,8 +13,10 @@
 
 namespace {
 
-// Longest idle time between two rounds of polling.
-constexpr uint32_t kPollIdleMs = 10;
+// Longest idle time between two rounds of polling. Input and a hang-up on a
+// descriptor end a wait at once; this only bounds how late a carrier loss
+// that no descriptor reports is seen, and each wake costs CPU.
+constexpr uint32_t kPollIdleMs = 50;
 
 // How long the caller's terminal gets to send the rest of an ESC sequence.
 constexpr uint16_t kSequenceWait = 25;

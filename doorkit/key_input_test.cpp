@@ -189,7 +189,7 @@ struct TraceCase {
   std::string trace;
 };
 
-// Two idle rounds, then the key at 20 ms: the local side is asked first, the
+// Two idle rounds of 50 ms, then the key at 100 ms: the local side is asked first, the
 // line only when no local key waits, and the winner's side is asked again.
 const TraceCase kFirstCharTraces[] = {
     {"caller's byte", false, "", "a", 'a',
@@ -204,12 +204,12 @@ TEST(KeyInput, WaitForFirstCharAsksSidesInOrderAndIdles) {
   for (const TraceCase& c : kFirstCharTraces) {
     SCOPED_TRACE(c.name);
     FakeKit run(c.localMode);
-    if (!c.local.empty()) run.keyboard.Press(c.local, 20);
-    if (!c.remote.empty()) run.line.Deliver(c.remote, 20);
+    if (!c.local.empty()) run.keyboard.Press(c.local, 100);
+    if (!c.remote.empty()) run.line.Deliver(c.remote, 100);
     EXPECT_EQ(ReadKeyCode(), c.key);
     EXPECT_EQ(run.trace.Joined(), c.trace);
     EXPECT_EQ(run.clock.waits, 2);
-    EXPECT_EQ(run.clock.monotonicMs, 20u);
+    EXPECT_EQ(run.clock.monotonicMs, 100u);
     // A local call never reads the line, so its idle waits leave it out.
     EXPECT_EQ(run.clock.lastWaitWatchedLine, !c.localMode);
   }
@@ -323,8 +323,8 @@ TEST(KeyInput, PauseNeverWaitsPastItsEnd) {
 
 TEST(KeyInput, LastIdleWaitOfPauseIsCutToWhatRemains) {
   FakeKit fake;
-  // 3 ms pass before every idle wait: after 84 rounds of 13 ms, 8 ms remain
-  // of the 1100, and the last wait asks for those 8 only.
+  // 3 ms pass before every idle wait: after 20 rounds of 53 ms, 40 ms remain
+  // of the 1100, and the last wait asks for those 40 only.
   fake.clock.onLineFlush = [&fake] { fake.clock.Advance(3); };
   Pause(110);
   EXPECT_EQ(fake.clock.monotonicMs, 1103u);
