@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the GCC build, then the Clang build under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then every fuzz target for
+# a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/ensure-packages.sh
@@ -15,3 +16,6 @@ run_suite() {  # build directory, then CMake options
 
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++
 run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DPELNIX_SANITIZE=ON
+
+# The fuzz targets, each for a bounded time (FUZZ_SECONDS, 30 by default).
+fuzz/run.sh
