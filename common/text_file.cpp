@@ -138,24 +138,20 @@ void Open(TextFile& file, OpenKind kind) {
   if (kind == OpenKind::kAppend && !file.isDevice && !file.isStandardStream) CutEndMarker(file);
 }
 
-// Checks the rules every read starts with; false when the read does nothing.
-bool ReadAllowed(TextFile& file) {
+// Checks the rules every read or write starts with; false when it does
+// nothing: a failure is pending, or the file is not open in that mode.
+bool UseAllowed(TextFile& file, FileMode mode, uint16_t notOpenCode) {
   if (PendingIoError != 0) return false;
-  if (file.mode != FileMode::kReading) {
-    PendingIoError = 104;
+  if (file.mode != mode) {
+    PendingIoError = notOpenCode;
     return false;
   }
   return true;
 }
 
-bool WriteAllowed(TextFile& file) {
-  if (PendingIoError != 0) return false;
-  if (file.mode != FileMode::kWriting) {
-    PendingIoError = 105;
-    return false;
-  }
-  return true;
-}
+bool ReadAllowed(TextFile& file) { return UseAllowed(file, FileMode::kReading, 104); }
+
+bool WriteAllowed(TextFile& file) { return UseAllowed(file, FileMode::kWriting, 105); }
 
 void Write(TextFile& file, const uint8_t* bytes, std::size_t count) {
   if (!WriteAllowed(file)) return;

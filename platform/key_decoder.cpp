@@ -120,11 +120,7 @@ void KeyDecoder::Feed(uint8_t byte, uint64_t nowMs) {
       } else if (IsFinalByte(byte) || (byte == '$' && parameterCount_ > 0)) {
         Complete(byte);
       } else if (IsParameterByte(byte) || IsIntermediateByte(byte)) {
-        if (parameterCount_ < kMaxParameters) {
-          parameters_[parameterCount_++] = byte;
-        } else {
-          overlong_ = true;
-        }
+        StoreParameter(byte);
       } else {
         Settle();
         Ground(byte);
@@ -145,11 +141,7 @@ void KeyDecoder::Feed(uint8_t byte, uint64_t nowMs) {
       if (IsFinalByte(byte)) {
         Complete(byte);
       } else if (IsParameterByte(byte)) {
-        if (parameterCount_ < kMaxParameters) {
-          parameters_[parameterCount_++] = byte;
-        } else {
-          overlong_ = true;
-        }
+        StoreParameter(byte);
       } else {
         Settle();
         Ground(byte);
@@ -172,6 +164,14 @@ uint8_t KeyDecoder::TakeKey() {
   first_ = (first_ + 1) % kCapacity;
   --count_;
   return key;
+}
+
+void KeyDecoder::StoreParameter(uint8_t byte) {
+  if (parameterCount_ < kMaxParameters) {
+    parameters_[parameterCount_++] = byte;
+  } else {
+    overlong_ = true;
+  }
 }
 
 void KeyDecoder::Ground(uint8_t byte) {

@@ -56,6 +56,9 @@ class KeyDecoder {
 
   void Ground(uint8_t byte);
   void Settle();
+  // Keeps a parameter or intermediate byte; a sequence with too many of them
+  // is marked overlong and later dropped whole.
+  void StoreParameter(uint8_t byte);
   void Complete(uint8_t final);
   void Emit(uint8_t key);
   void EmitExtended(uint8_t scanCode);
