@@ -3,12 +3,14 @@
 // latency of keys from a loopback caller, the time to deliver a 1 MiB
 // screen file to the caller, and the door's peak memory while it shows it.
 // Usage: door_bench BIN_DIR. Prints rows of the table run.sh heads.
+#include <exception>
 #include <string>
 #include <vector>
 
-#include "bench/bench_dir.h"
 #include "bench/door_process.h"
 #include "bench/measure.h"
+#include "platform/temp_dir_for_tests.h"
+#include "tests/door_child.h"
 
 namespace {
 
@@ -52,7 +54,9 @@ std::string ScreenAndField(const std::string& screen) {
   return kClearScreen + screen + GotoXY(kFieldColumn, kFieldRow) + kFieldColour;
 }
 
-void WriteDoorFiles(const bench::BenchDir& dir, const std::string& screen) {
+// The host files of a call at 38400 bps, and the door's own.
+void WriteDoorFiles(const platform::TempDir& dir, const std::string& screen) {
+  e2e::WriteHostFiles(dir, 38400);
   dir.Write("pelnix.ctl", kControl);
   dir.Write("pelnix.ans", screen);
   dir.Write("pelnix.dat", "");
@@ -76,13 +80,13 @@ constexpr LineKind kRawSocket = {"fd:3", "raw socket"};
 constexpr LineKind kTelnet = {"telnet:3", "telnet"};
 
 void ScreenDelivery(const std::string& bin, const LineKind& line, bool reportMemory) {
-  bench::BenchDir dir;
+  platform::TempDir dir;
   std::string screen = ScreenArt(kBigScreenSize);
   WriteDoorFiles(dir, screen);
   std::string expected = ScreenAndField(screen);
 
   auto start = Clock::now();
-  bench::DoorProcess door(bin + "/door", dir.Prefix(), line.spec);
+  bench::DoorProcess door(bin + "/door", dir, line.spec);
   if (!door.WaitForCallerBytes(expected.size(), start + std::chrono::seconds(300)) ||
       door.Caller().compare(0, expected.size(), expected) != 0) {
     bench::Fail("the caller did not receive the screen file intact");
@@ -147,11 +151,11 @@ std::vector<double> EchoLatenciesMs(bench::DoorProcess& door) {
 // A door that reaches its entry field; then, if asked, its idle CPU, and
 // the echo latency.
 void WaitingDoor(const std::string& bin, const LineKind& line, bool measureIdle) {
-  bench::BenchDir dir;
+  platform::TempDir dir;
   std::string screen = ScreenArt(2000);
   WriteDoorFiles(dir, screen);
   std::string expected = ScreenAndField(screen);
-  bench::DoorProcess door(bin + "/door", dir.Prefix(), line.spec);
+  bench::DoorProcess door(bin + "/door", dir, line.spec);
   if (!door.WaitForCallerBytes(expected.size(), Clock::now() + std::chrono::seconds(60))) {
     bench::Fail("the door did not reach its entry field");
   }
@@ -177,9 +181,13 @@ void WaitingDoor(const std::string& bin, const LineKind& line, bool measureIdle)
 int main(int argc, char** argv) {
   if (argc != 2) bench::Fail("usage: door_bench BIN_DIR");
   std::string bin = argv[1];
-  WaitingDoor(bin, kRawSocket, true);
-  WaitingDoor(bin, kTelnet, false);
-  ScreenDelivery(bin, kRawSocket, true);
-  ScreenDelivery(bin, kTelnet, false);
+  try {
+    WaitingDoor(bin, kRawSocket, true);
+    WaitingDoor(bin, kTelnet, false);
+    ScreenDelivery(bin, kRawSocket, true);
+    ScreenDelivery(bin, kTelnet, false);
+  } catch (const std::exception& e) {
+    bench::Fail(e.what());
+  }
   return 0;
 }

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/temp_dir_for_tests.h"
+
 namespace bench {
 
 using Clock = std::chrono::steady_clock;
@@ -20,7 +22,7 @@ class DoorProcess {
  public:
   // Starts the door program on node 1, port 2, with every file in dir and
   // the caller's socket as FOSSIL_COM2=<line> ("fd:3" or "telnet:3").
-  DoorProcess(const std::string& program, const std::string& dirPrefix, const std::string& line);
+  DoorProcess(const std::string& program, const platform::TempDir& dir, const std::string& line);
   ~DoorProcess();
   DoorProcess(const DoorProcess&) = delete;
   DoorProcess& operator=(const DoorProcess&) = delete;

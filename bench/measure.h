@@ -1,6 +1,7 @@
 // What the benchmarks measure with and how they report: a process's CPU
 // time from /proc, percentiles, a timed run of a program with its resource
-// usage, and one row of the results table.
+// usage, one row of the results table, and the stop of a benchmark that
+// cannot go on.
 #pragma once
 
 #include <sys/resource.h>
@@ -35,5 +36,8 @@ double MaxRssMB(const rusage& usage);
 void PrintRow(const std::string& what, const std::string& figure, const std::string& goal,
               bool met);
 std::string Fixed(double value, int decimals);
+
+// Stops the benchmark with a message on standard error.
+[[noreturn]] void Fail(const std::string& what);
 
 }  // namespace bench

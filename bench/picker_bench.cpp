@@ -3,12 +3,12 @@
 // picker reads it once to count and again up to the chosen line), and the
 // picker's peak memory. The file is read from the page cache in every run.
 // Usage: picker_bench BIN_DIR. Prints rows of the table run.sh heads.
-#include <fstream>
+#include <exception>
 #include <string>
 #include <vector>
 
-#include "bench/bench_dir.h"
 #include "bench/measure.h"
+#include "platform/temp_dir_for_tests.h"
 
 namespace {
 
@@ -31,17 +31,8 @@ std::string EntriesText() {
   return text;
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc != 2) bench::Fail("usage: picker_bench BIN_DIR");
-  std::string picker = std::string(argv[1]) + "/picker";
-  bench::BenchDir dir;
+void PickerBench(const std::string& picker) {
+  platform::TempDir dir;
   std::string entries = dir.PathOf("pelnix.dat");
   std::string display = dir.PathOf("news.ans");
   dir.Write("pelnix.dat", EntriesText());
@@ -53,7 +44,7 @@ int main(int argc, char** argv) {
   double rss = 0;
   for (int round = 0; round < kRounds; ++round) {
     bench::TimedRun run = bench::RunProgram({picker, dir.Prefix()});
-    if (run.exitCode != 0 || ReadFile(display).rfind(kDisplayStart, 0) != 0) {
+    if (run.exitCode != 0 || dir.Read("news.ans").rfind(kDisplayStart, 0) != 0) {
       bench::Fail("the picker did not write its display file");
     }
     pickerSeconds.push_back(run.seconds);
@@ -74,5 +65,16 @@ int main(int argc, char** argv) {
                   ratio <= 2.0);
   bench::PrintRow("Peak memory, picker on 1,000,000 lines", bench::Fixed(rss, 2) + " MB", "< 4 MB",
                   rss < 4.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) bench::Fail("usage: picker_bench BIN_DIR");
+  try {
+    PickerBench(std::string(argv[1]) + "/picker");
+  } catch (const std::exception& e) {
+    bench::Fail(e.what());
+  }
   return 0;
 }

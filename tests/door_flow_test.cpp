@@ -4,38 +4,32 @@
 // control lines, the end-marker cut, a hang-up after the save and twenty
 // nodes saving into one entries file at the same moment.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/temp_dir_for_tests.h"
 #include "tests/door_session.h"
+#include "tests/fault_fixture.h"
 
 namespace {
 
 using e2e::DoorDirectory;
 using e2e::DoorSession;
+using e2e::kAborting;
+using e2e::kClear;
+using e2e::kFarewell;
+using e2e::kField;
+using e2e::kSaving;
 
-const std::string kClear = "\x1b[0m\x1b[2J";
 const std::string kScreen = "\x1b[1;36mHello\r\n";
-// What the field of the control file "10", "5", "40", "14" starts with.
-const std::string kField = "\x1b[5;10H\x1b[1;33;40m";
-const std::string kSaving = "\x1b[16;30H\x1b[0;37;40mSaViNG youR PeLNiX";
-const std::string kAborting = "\x1b[16;35H\x1b[0;37;40maBoRTiNG";
-const std::string kFarewell = kClear +
-                              "\x1b[0;37;40mTHaNX FoR uSiNG PeLNiX V2.0 - CoDe By ZaNDoRiK"
-                              "\x1b[2;0H\x1b[0;37;40mReTuRNiNG To KoLVeRaN";
 
 // A door directory with the usual control file and a screen file whose
 // 0x1A hides the rest.
 void FillDoorFiles(const DoorDirectory& dir, const std::string& entries) {
-  dir.Write("pelnix.ctl", "10\r\n5\r\n40\r\n14\r\n");
-  dir.Write("pelnix.ans", kScreen + "\x1A" + "never shown");
-  dir.Write("pelnix.dat", entries);
+  e2e::FillDoorFiles(dir, kScreen + "\x1A" + "never shown", entries);
 }
 
 struct RunResult {
@@ -121,19 +115,9 @@ TEST(DoorFlow, FileFailuresStopTheRunWhereTheyAreChecked) {
 TEST(DoorFlow, ReadOnlyEntriesFileStopsWithFive) {
   DoorDirectory dir;
   FillDoorFiles(dir, "old\r\n");
-  const std::string path = dir.PathOf("pelnix.dat");
-  bool immutable = false;
-  if (geteuid() == 0) {
-    // Root writes through a missing write bit; only an immutable file refuses it.
-    immutable = std::system(("chattr +i '" + path + "' 2>/dev/null").c_str()) == 0;
-    if (!immutable) GTEST_SKIP() << "this file system cannot make a file immutable for root";
-  } else {
-    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-  }
+  if (!dir.MakeReadOnly("pelnix.dat")) GTEST_SKIP() << platform::kNoReadOnlyFile;
   DoorSession door(dir);
-  int code = door.Wait();
-  if (immutable) std::system(("chattr -i '" + path + "'").c_str());
-  EXPECT_EQ(code, 5);
+  EXPECT_EQ(door.Wait(), 5);
   EXPECT_EQ(door.Caller(), kClear + kScreen);
   EXPECT_EQ(dir.Read("pelnix.dat"), "old\r\n");
 }
@@ -204,8 +188,7 @@ TEST(DoorFlow, HangUpAfterTheSaveKeepsTheWholeEntry) {
   EXPECT_EQ(door.Wait(), 0);
   // Noticed in the pause as a rule; by the farewell on a badly stalled machine.
   const std::string& local = door.Local();
-  EXPECT_TRUE(local.ends_with("\xFE CARRIER LOST! \a\r\n") ||
-              local.ends_with("\xFE BUMMER! User hanged up on ya \a\r\n"))
+  EXPECT_TRUE(local.ends_with(e2e::kCarrierLost + "\r\n") || local.ends_with(e2e::kHangUp + "\r\n"))
       << local;
   EXPECT_EQ(dir.Read("pelnix.dat"), "old\r\nkept whole\r\n");
 }
@@ -235,12 +218,7 @@ TEST(DoorFlow, TwentyNodesSavingAtOnceKeepEveryEntryWhole) {
 
   std::string stored = dir.Read("pelnix.dat");
   std::vector<std::string> lines;
-  for (std::size_t at = 0; at < stored.size();) {
-    std::size_t end = stored.find("\r\n", at);
-    ASSERT_NE(end, std::string::npos) << "a line without its end: " << stored.substr(at);
-    lines.push_back(stored.substr(at, end - at));
-    at = end + 2;
-  }
+  ASSERT_TRUE(e2e::SplitEntries(stored, lines)) << "a line without its end: " << stored;
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front(), "old");
   std::sort(lines.begin(), lines.end());

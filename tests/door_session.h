@@ -11,37 +11,24 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/temp_dir_for_tests.h"
+#include "tests/door_child.h"
+
 namespace e2e {
 
-// A temporary door directory (host files, control, screen and entries file),
-// removed at the end of the test.
-class DoorDirectory {
+// A temporary door directory with the board's host files of a remote call
+// (connect speed 2400) or a local one (0); the test adds the control, screen
+// and entries files. It is removed at the end of the test.
+class DoorDirectory : public platform::TempDir {
  public:
-  // Host files for a remote call (connect speed 2400) or a local one (0).
-  explicit DoorDirectory(bool localCall = false);
-  ~DoorDirectory();
-  DoorDirectory(const DoorDirectory&) = delete;
-  DoorDirectory& operator=(const DoorDirectory&) = delete;
-
-  // The directory with its closing separator, as the door's parameters take it.
-  std::string Prefix() const { return path_ + "/"; }
-  std::string PathOf(std::string_view name) const { return Prefix() + std::string(name); }
-  void Write(std::string_view name, std::string_view bytes) const;
-  std::string Read(std::string_view name) const;
-  bool Exists(std::string_view name) const;
-  void Remove(std::string_view name) const;
-
- private:
-  std::string path_;
+  explicit DoorDirectory(bool localCall = false) { WriteHostFiles(*this, localCall ? 0 : 2400); }
 };
 
 class DoorSession {
  public:
-  // Starts build/bin/door (PELNIX_BIN) with the arguments, in the directory,
-  // with RA set to it and the extra NAME=VALUE settings, which override the
-  // defaults (FOSSIL_COM2=telnet:3 instead of fd:3). The local console is a
-  // raw terminal, or with rawConsole false one in the usual line mode (echo,
-  // line input, signals, output processing) as a sysop's shell leaves it.
+  // Starts build/bin/door (PELNIX_BIN) as StartDoor does: the extra
+  // NAME=VALUE settings override the defaults (FOSSIL_COM2=telnet:3 instead
+  // of fd:3), and rawConsole false leaves the console in line mode.
   DoorSession(const DoorDirectory& dir, const std::vector<std::string>& args,
               const std::vector<std::string>& env = {}, bool rawConsole = true);
   // The usual call: node 1, port 2, both files in the directory.
@@ -77,8 +64,6 @@ class DoorSession {
   const std::string& Local() const { return local_; }
 
  private:
-  void Start(const DoorDirectory& dir, const std::vector<std::string>& args,
-             const std::vector<std::string>& env, bool rawConsole);
   // Reads what is waiting on both sides, waiting at most that long for some.
   void Pump(int timeoutMs);
 

@@ -12,11 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/temp_dir_for_tests.h"
 #include "tests/run_program.h"
 
 namespace e2e {
 namespace {
 
+using platform::TempDir;
 using std::string;
 
 constexpr std::size_t kConfigSize = 6331;
@@ -237,8 +239,7 @@ TEST_F(DoorStartup, ReadOnlyHostFilesAreRefused) {
     TempDir board;
     Lay(board);
     if (!board.MakeReadOnly(c.file)) {
-      GTEST_SKIP() << "this machine cannot make a file read-only for this user "
-                      "(root without the immutable attribute); the unit tests cover the refusal";
+      GTEST_SKIP() << platform::kNoReadOnlyFile << "; the unit tests cover the refusal";
     }
     RunResult r = RunIn(board, {"5", "2", board.PathOf("node/")});
     EXPECT_EQ(r.output, c.output);

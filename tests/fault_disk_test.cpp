@@ -10,59 +10,39 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "platform/temp_dir_for_tests.h"
 #include "tests/door_session.h"
 #include "tests/fault_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using e2e::DoorDirectory;
 using e2e::DoorSession;
 
-// A tmpfs of a few pages, mounted for the test's lifetime.
-class SmallDisk {
+// A tmpfs of a few pages, mounted on a temporary directory for the test's
+// lifetime.
+class SmallDisk : public platform::TempDir {
  public:
   SmallDisk() {
-    std::string pattern = (fs::temp_directory_path() / "small_disk.XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) return;
-    path_ = pattern;
-    if (mount("tmpfs", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0755") != 0) {
+    if (mount("tmpfs", Path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0755") != 0) {
       why_ = std::strerror(errno);
       return;
     }
     mounted_ = true;
   }
   ~SmallDisk() {
-    if (mounted_) umount2(path_.c_str(), MNT_DETACH);
-    if (!path_.empty()) rmdir(path_.c_str());
+    if (mounted_) umount2(Path().c_str(), MNT_DETACH);
   }
-  SmallDisk(const SmallDisk&) = delete;
-  SmallDisk& operator=(const SmallDisk&) = delete;
 
   bool Mounted() const { return mounted_; }
   const std::string& Why() const { return why_; }
-  std::string Prefix() const { return path_ + "/"; }
 
-  void Write(const std::string& name, const std::string& bytes) const {
-    int fd = open((Prefix() + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    close(fd);
-  }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(Prefix() + name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
   // Fills every free byte with a file of its own.
   void Fill() const {
-    int fd = open((Prefix() + "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int fd = open(PathOf("filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
     const std::string block(4096, 'f');
     for (;;) {
@@ -76,7 +56,6 @@ class SmallDisk {
   }
 
  private:
-  std::string path_;
   std::string why_;
   bool mounted_ = false;
 };

@@ -1,6 +1,6 @@
-// What the fault and line tests share: the bytes a run of the door shows,
-// a door directory filled with the usual control, screen and entries files,
-// and the check that an entries file holds only whole lines.
+// What the door's end-to-end tests share: the bytes a run of the door
+// shows, a door directory filled with the usual control, screen and entries
+// files, and the check that an entries file holds only whole lines.
 #pragma once
 
 #include <string>

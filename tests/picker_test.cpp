@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/temp_dir_for_tests.h"
 #include "tests/run_program.h"
 
 namespace e2e {
 namespace {
 
+using platform::TempDir;
 using std::string;
 
 const string kSetMessage = "\xfe error with pelnix.set \r\n";
@@ -156,8 +158,7 @@ TEST_F(PickerRun, ReadOnlyDisplayFileIs5) {
   dir.Write("pelnix.dat", Lines({"one"}));
   dir.Write("news.ans", "protected");
   if (!dir.MakeReadOnly("news.ans")) {
-    GTEST_SKIP() << "running as root on a file system without the immutable flag: no file can "
-                    "be made read-only here";
+    GTEST_SKIP() << platform::kNoReadOnlyFile;
   }
   RunResult r = Run();
   EXPECT_EQ(r.exitCode, 5);

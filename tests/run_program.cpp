@@ -1,4 +1,4 @@
-// RunProgram and TempDir of run_program.h, over fork and exec.
+// RunProgram of run_program.h, over fork and exec.
 #include "tests/run_program.h"
 
 #include <fcntl.h>
@@ -10,13 +10,8 @@
 
 #include <cerrno>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <thread>
-
-#include "platform/posix_files_test_support.h"
 
 extern char** environ;
 
@@ -176,41 +171,6 @@ RunResult RunProgram(const std::string& program, const RunOptions& options) {
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.termSignal = WTERMSIG(status);
   return result;
-}
-
-TempDir::TempDir() {
-  char pattern[] = "/tmp/pelnix_e2e_XXXXXX";
-  if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  for (const std::string& p : readOnly_) platform::ClearReadOnly(p);
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-void TempDir::Write(std::string_view name, std::string_view bytes) const {
-  std::ofstream(PathOf(name), std::ios::binary) << bytes;
-}
-
-std::string TempDir::Read(std::string_view name) const {
-  std::ifstream in(PathOf(name), std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-bool TempDir::Exists(std::string_view name) const {
-  return std::filesystem::exists(std::filesystem::symlink_status(PathOf(name)));
-}
-
-void TempDir::MakeDirectory(std::string_view name) const {
-  std::filesystem::create_directories(PathOf(name));
-}
-
-bool TempDir::MakeReadOnly(std::string_view name) {
-  if (!platform::MakeReadOnly(PathOf(name))) return false;
-  readOnly_.push_back(PathOf(name));
-  return true;
 }
 
 }  // namespace e2e

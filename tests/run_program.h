@@ -1,8 +1,7 @@
 // End-to-end support: runs a built program (or any command) as a child with
 // chosen arguments, environment changes, working directory, inherited
 // descriptors and bytes on its standard input; captures its standard output,
-// standard error and exit code, and kills it when it hangs. TempDir is a
-// temporary directory for the run's files, removed at the end of the test.
+// standard error and exit code, and kills it when it hangs.
 #pragma once
 
 #include <sys/types.h>
@@ -45,28 +44,5 @@ bool HaveCommand(std::string_view name);
 
 // Runs the program (a path, or a name looked up on PATH) to its end.
 RunResult RunProgram(const std::string& program, const RunOptions& options = {});
-
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& Path() const { return path_; }
-  // The directory with its closing separator, as the programs' parameters take it.
-  std::string Prefix() const { return path_ + "/"; }
-  std::string PathOf(std::string_view name) const { return Prefix() + std::string(name); }
-  void Write(std::string_view name, std::string_view bytes) const;
-  std::string Read(std::string_view name) const;
-  bool Exists(std::string_view name) const;
-  void MakeDirectory(std::string_view name) const;
-  // Makes a file read-only even for root; false when this machine cannot.
-  bool MakeReadOnly(std::string_view name);
-
- private:
-  std::string path_;
-  std::vector<std::string> readOnly_;
-};
 
 }  // namespace e2e

@@ -1,0 +1,50 @@
+// The built door started as a board starts it, for the end-to-end tests and
+// the benchmarks alike: the board's host files for a call, and the door as a
+// child with the caller on a socketpair (descriptor 3 in the door, port 2)
+// and the local console on a pseudo-terminal that is its standard input,
+// standard output and controlling terminal. Also the reads that drain either
+// side without waiting.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/temp_dir_for_tests.h"
+
+namespace e2e {
+
+// CONFIG.RA of 6331 bytes and EXITINFO.BBS of 2363 bytes whose first word is
+// the connect speed (0 for a local call), in the directory.
+void WriteHostFiles(const platform::TempDir& dir, uint16_t connectSpeed);
+
+// A started door. The descriptors are the test's, close-on-exec and
+// non-blocking but for the slave side, which the test may close or keep.
+struct DoorChild {
+  pid_t pid = -1;
+  int caller = -1;         // the caller's end of the socketpair
+  int consoleMaster = -1;  // the local screen and keyboard
+  int consoleSlave = -1;   // the door's terminal
+};
+
+// Starts the program with the arguments, working in the directory, with RA
+// naming it and the caller as FOSSIL_COM2=fd:3 after the NAME=VALUE settings
+// in env, which win: the door takes the first of a name. The console is a
+// raw terminal, or with rawConsole false one in the usual line mode (echo,
+// line input, signals, output processing) as a sysop's shell leaves it.
+// Throws when the door cannot be started.
+DoorChild StartDoor(const std::string& program, const std::vector<std::string>& args,
+                    const platform::TempDir& dir, const std::vector<std::string>& env,
+                    bool rawConsole);
+
+// Appends what the descriptor holds now, or drops it when into is null;
+// false once its other side closed.
+bool ReadAvailable(int fd, std::string* into);
+
+// Milliseconds until the deadline, 0 once it has passed.
+int MsLeft(std::chrono::steady_clock::time_point deadline);
+
+}  // namespace e2e
