@@ -11,14 +11,13 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 
 #include "common/io_error.h"
 #include "platform/fake_platform.h"
-#include "platform/posix_platform.h"
+#include "platform/forwarding_files_for_tests.h"
+#include "platform/temp_dir_for_tests.h"
 
 namespace {
 
@@ -27,40 +26,31 @@ using platform::FileHandle;
 
 // Forwards to the POSIX files and notes the calls that matter for sharing
 // the file: where the lock is taken and released, every write, sync, close.
-class RecordingFiles : public platform::Files {
+class RecordingFiles : public platform::ForwardingFiles {
  public:
-  platform::OpenResult Open(std::string_view name, platform::OpenMode mode) override {
-    return real_.Open(name, mode);
-  }
-  platform::IoResult Read(FileHandle h, uint8_t* buffer, std::size_t size) override {
-    return real_.Read(h, buffer, size);
-  }
   platform::IoResult Write(FileHandle h, const uint8_t* bytes, std::size_t size) override {
     Note("write");
-    return real_.Write(h, bytes, size);
+    return ForwardingFiles::Write(h, bytes, size);
   }
-  uint16_t Seek(FileHandle h, uint64_t position) override { return real_.Seek(h, position); }
-  platform::SizeResult Size(FileHandle h) override { return real_.Size(h); }
   uint16_t Truncate(FileHandle h, uint64_t length) override {
     Note("truncate");
-    return real_.Truncate(h, length);
+    return ForwardingFiles::Truncate(h, length);
   }
   uint16_t Close(FileHandle h) override {
     Note("close");
-    return real_.Close(h);
+    return ForwardingFiles::Close(h);
   }
-  bool IsCharacterDevice(FileHandle h) override { return real_.IsCharacterDevice(h); }
   uint16_t Lock(FileHandle h) override {
     Note("lock");
-    return real_.Lock(h);
+    return ForwardingFiles::Lock(h);
   }
   uint16_t Unlock(FileHandle h) override {
     Note("unlock");
-    return real_.Unlock(h);
+    return ForwardingFiles::Unlock(h);
   }
   uint16_t Sync(FileHandle h) override {
     Note("sync");
-    return real_.Sync(h);
+    return ForwardingFiles::Sync(h);
   }
 
   std::string calls;
@@ -70,37 +60,24 @@ class RecordingFiles : public platform::Files {
     if (!calls.empty()) calls += ' ';
     calls += call;
   }
-  platform::Files& real_ = platform::PosixFiles();
 };
 
 class EntriesFileTest : public ::testing::Test {
  protected:
-  EntriesFileTest() {
-    dir_ = fs::temp_directory_path() / ("entries_file_test." + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    path_ = (dir_ / "pelnix.dat").string();
-    PendingIoError = 0;
-  }
-  ~EntriesFileTest() override {
-    PendingIoError = 0;
-    fs::remove_all(dir_);
-  }
+  EntriesFileTest() { PendingIoError = 0; }
+  ~EntriesFileTest() override { PendingIoError = 0; }
 
-  void Store(const std::string& bytes) { std::ofstream(path_, std::ios::binary) << bytes; }
-  std::string Stored() const {
-    std::ifstream in(path_, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
+  void Store(const std::string& bytes) { dir_.Write("pelnix.dat", bytes); }
+  std::string Stored() const { return dir_.Read("pelnix.dat"); }
   void Open(EntriesFile& file) {
     NameEntriesFile(file, ShortText(path_));
     OpenEntriesFile(file);
   }
 
+  platform::TempDir dir_;
+  const std::string path_ = dir_.PathOf("pelnix.dat");
   RecordingFiles recorder_;
   platform::FakePlatform fake_{recorder_};
-  fs::path dir_;
-  std::string path_;
 };
 
 TEST_F(EntriesFileTest, CutsTheEndMarkerAndAppendsTheEntry) {

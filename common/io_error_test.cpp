@@ -6,19 +6,22 @@
 
 #include <string>
 
-#include "common/temp_dir_test_support.h"
 #include "common/text_file.h"
 #include "platform/fake_platform.h"
+#include "platform/temp_dir_for_tests.h"
 
 namespace {
 
-class IoErrorTest : public TempDirTest {
+class IoErrorTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    TempDirTest::SetUp();
+  IoErrorTest() {
+    PendingIoError = 0;
     fake.files.standardStreamsAreDevices = false;
     OpenConsole(platform::kStandardError);
   }
+  ~IoErrorTest() override { PendingIoError = 0; }
+
+  platform::TempDir dir;
   platform::FakePlatform fake;
 };
 
@@ -52,7 +55,7 @@ TEST_F(IoErrorTest, CheckIoReportsTheCodeAndThePlaceOfTheCheck) {
 
 TEST_F(IoErrorTest, UncheckedOpenFailsThenCheckedReadEndsTheRun) {
   TextFile file;
-  NameTextFile(file, ShortText(std::string_view(Path("missing.txt"))));
+  NameTextFile(file, ShortText(std::string_view(dir.PathOf("missing.txt"))));
   auto exitCode = platform::RunToEnd([&] {
     OpenForReading(file);
     EXPECT_EQ(ReadLine(file).View(), "");
@@ -64,7 +67,7 @@ TEST_F(IoErrorTest, UncheckedOpenFailsThenCheckedReadEndsTheRun) {
 
 TEST_F(IoErrorTest, TakeIoErrorClearsTheCode) {
   TextFile file;
-  NameTextFile(file, ShortText(std::string_view(Path("missing.txt"))));
+  NameTextFile(file, ShortText(std::string_view(dir.PathOf("missing.txt"))));
   OpenForReading(file);
   EXPECT_EQ(TakeIoError(), 2);
   EXPECT_EQ(TakeIoError(), 0);
@@ -73,7 +76,7 @@ TEST_F(IoErrorTest, TakeIoErrorClearsTheCode) {
 
 TEST_F(IoErrorTest, HaltProgramIgnoresAPendingCodeAndLosesOtherBuffers) {
   TextFile display;
-  NameTextFile(display, ShortText(std::string_view(Path("shown.ans"))));
+  NameTextFile(display, ShortText(std::string_view(dir.PathOf("shown.ans"))));
   OpenForWriting(display);
   WriteText(display, "held back");
   WriteText(Console(), "said");
@@ -82,7 +85,7 @@ TEST_F(IoErrorTest, HaltProgramIgnoresAPendingCodeAndLosesOtherBuffers) {
   EXPECT_EQ(fake.files.output, "");
   EXPECT_EQ(fake.files.errors, "said");
   EXPECT_EQ(Console().mode, FileMode::kClosed);
-  EXPECT_EQ(Get("shown.ans"), "");
+  EXPECT_EQ(dir.Read("shown.ans"), "");
   CloseTextFile(display);
 }
 

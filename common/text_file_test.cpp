@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "common/temp_dir_test_support.h"
+#include "common/io_error.h"
 #include "platform/fake_platform.h"
-#include "platform/posix_platform.h"
+#include "platform/forwarding_files_for_tests.h"
+#include "platform/temp_dir_for_tests.h"
 
 namespace {
 
@@ -20,43 +21,15 @@ using std::string;
 
 ShortText T(const string& s) { return ShortText(std::string_view(s)); }
 
-// Forwards to the POSIX files, but a disk file's reads fail with `code` once
-// `allowed` bytes have been read from it.
-class FailingReads : public platform::Files {
- public:
-  platform::OpenResult Open(std::string_view n, platform::OpenMode m) override {
-    return os.Open(n, m);
-  }
-  platform::IoResult Read(int h, uint8_t* b, std::size_t s) override {
-    if (delivered >= allowed) return {0, code};
-    platform::IoResult r = os.Read(h, b, std::min(s, allowed - delivered));
-    delivered += r.count;
-    return r;
-  }
-  platform::IoResult Write(int h, const uint8_t* b, std::size_t s) override {
-    return os.Write(h, b, s);
-  }
-  uint16_t Seek(int h, uint64_t p) override { return os.Seek(h, p); }
-  platform::SizeResult Size(int h) override { return os.Size(h); }
-  uint16_t Truncate(int h, uint64_t l) override { return os.Truncate(h, l); }
-  uint16_t Close(int h) override { return os.Close(h); }
-  bool IsCharacterDevice(int h) override { return os.IsCharacterDevice(h); }
-  uint16_t Lock(int h) override { return os.Lock(h); }
-  uint16_t Unlock(int h) override { return os.Unlock(h); }
-  uint16_t Sync(int h) override { return os.Sync(h); }
-
-  platform::Files& os = platform::PosixFiles();
-  std::size_t allowed = 0;
-  std::size_t delivered = 0;
-  uint16_t code = 162;
-};
-
-class TextFileTest : public TempDirTest {
+class TextFileTest : public ::testing::Test {
  protected:
+  TextFileTest() { PendingIoError = 0; }
+  ~TextFileTest() override { PendingIoError = 0; }
+
   // Opens a file holding these bytes for reading.
   void OpenWith(const string& bytes) {
-    Put("f.txt", bytes);
-    NameTextFile(file, T(Path("f.txt")));
+    dir.Write("f.txt", bytes);
+    NameTextFile(file, T(dir.PathOf("f.txt")));
     OpenForReading(file);
     ASSERT_EQ(PendingIoError, 0);
   }
@@ -67,6 +40,7 @@ class TextFileTest : public TempDirTest {
     return lines;
   }
 
+  platform::TempDir dir;
   platform::FakePlatform fake;
   TextFile file;
 };
@@ -187,9 +161,9 @@ TEST_F(TextFileTest, LargePiecesReadLikeSmallOnes) {
     // Long lines too, so that cuts at 255 meet the piece boundaries.
     if (round % 2 == 1) bytes.insert(random() % bytes.size(), string(300 + random() % 300, 'L'));
 
-    Put("f.txt", bytes);
+    dir.Write("f.txt", bytes);
     TextFile disk;
-    NameTextFile(disk, T(Path("f.txt")));
+    NameTextFile(disk, T(dir.PathOf("f.txt")));
     OpenForReading(disk);
     fake.files.input = bytes;
     fake.files.inputPosition = 0;
@@ -260,11 +234,11 @@ TEST_F(TextFileTest, SkipLinesFollowsThePendingRules) {
   EXPECT_EQ(SkipLines(file, 1), 0u);
   EXPECT_EQ(TakeIoError(), 104);
 
-  FailingReads failing;
+  platform::FailingReads failing;
   failing.allowed = 4;
   platform::FakePlatform faulty(failing);
-  Put("f.txt", "abc\r\ndef\r\n");
-  NameTextFile(file, T(Path("f.txt")));
+  dir.Write("f.txt", "abc\r\ndef\r\n");
+  NameTextFile(file, T(dir.PathOf("f.txt")));
   OpenForReading(file);
   EXPECT_EQ(SkipLines(file, UINT32_MAX), 1u);
   EXPECT_EQ(PendingIoError, 162);
@@ -309,16 +283,16 @@ TEST_F(TextFileTest, ReopeningTheStandardInputGoesOn) {
 }
 
 TEST_F(TextFileTest, NamesCountTo79CharactersAndEndAtNul) {
-  string base = Path("");
+  string base = dir.PathOf("");
   string name79 = base + string(79 - base.size(), 'n');
-  Put(name79.substr(base.size()), "long\r\n");
+  dir.Write(name79.substr(base.size()), "long\r\n");
   NameTextFile(file, T(name79 + string(100 - 79, 'z')));
   OpenForReading(file);
   EXPECT_EQ(PendingIoError, 0);
   EXPECT_EQ(ReadLine(file).View(), "long");
 
-  Put("short", "nul\r\n");
-  NameTextFile(file, T(Path("short")) + ShortText(std::string_view("\0junk", 5)));
+  dir.Write("short", "nul\r\n");
+  NameTextFile(file, T(dir.PathOf("short")) + ShortText(std::string_view("\0junk", 5)));
   OpenForReading(file);
   EXPECT_EQ(PendingIoError, 0);
   EXPECT_EQ(ReadLine(file).View(), "nul");
@@ -332,7 +306,7 @@ TEST_F(TextFileTest, OpenFailuresLeaveTheFileClosed) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     PendingIoError = 0;
-    NameTextFile(file, T(Path(c.name)));
+    NameTextFile(file, T(dir.PathOf(c.name)));
     OpenForReading(file);
     EXPECT_EQ(TakeIoError(), c.code);
     EXPECT_EQ(file.mode, FileMode::kClosed);
@@ -361,8 +335,8 @@ TEST_F(TextFileTest, OperationsOnTheWrongModeSetTheirCodes) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     PendingIoError = 0;
-    Put("m.txt", "text\r\n");
-    NameTextFile(file, T(Path("m.txt")));
+    dir.Write("m.txt", "text\r\n");
+    NameTextFile(file, T(dir.PathOf("m.txt")));
     if (c.mode == FileMode::kReading) OpenForReading(file);
     if (c.mode == FileMode::kWriting) OpenForWriting(file);
     c.operation(file);
@@ -373,9 +347,9 @@ TEST_F(TextFileTest, OperationsOnTheWrongModeSetTheirCodes) {
 }
 
 TEST_F(TextFileTest, PendingFailureStopsReadsAndWrites) {
-  Put("out.txt", "");
+  dir.Write("out.txt", "");
   TextFile out;
-  NameTextFile(out, T(Path("out.txt")));
+  NameTextFile(out, T(dir.PathOf("out.txt")));
   OpenForWriting(out);
   OpenWith("line\r\n");
 
@@ -393,28 +367,28 @@ TEST_F(TextFileTest, PendingFailureStopsReadsAndWrites) {
   EXPECT_EQ(ReadLine(file).View(), "line");
   WriteText(out, "kept");
   CloseTextFile(out);
-  EXPECT_EQ(Get("out.txt"), "kept");
+  EXPECT_EQ(dir.Read("out.txt"), "kept");
 }
 
 TEST_F(TextFileTest, OpeningWhilePendingReplacesOrKeepsTheCode) {
-  Put("there.txt", "x");
+  dir.Write("there.txt", "x");
   PendingIoError = 5;
-  NameTextFile(file, T(Path("there.txt")));
+  NameTextFile(file, T(dir.PathOf("there.txt")));
   OpenForReading(file);
   EXPECT_EQ(PendingIoError, 5);
   EXPECT_EQ(file.mode, FileMode::kReading);
 
-  NameTextFile(file, T(Path("missing.txt")));
+  NameTextFile(file, T(dir.PathOf("missing.txt")));
   OpenForReading(file);
   EXPECT_EQ(PendingIoError, 2);
 }
 
 TEST_F(TextFileTest, ReadFailureKeepsWhatWasStored) {
-  FailingReads failing;
+  platform::FailingReads failing;
   failing.allowed = 5;
   platform::FakePlatform faulty(failing);
-  Put("f.txt", "abcdefgh\r\nnext\r\n");
-  NameTextFile(file, T(Path("f.txt")));
+  dir.Write("f.txt", "abcdefgh\r\nnext\r\n");
+  NameTextFile(file, T(dir.PathOf("f.txt")));
   OpenForReading(file);
   EXPECT_EQ(ReadLine(file).View(), "abcde");
   EXPECT_EQ(PendingIoError, 162);
@@ -432,18 +406,18 @@ TEST_F(TextFileTest, ReadFailureAtOnce) {
 }
 
 TEST_F(TextFileTest, DiskWritesGoOutIn128BytePiecesAndAtClose) {
-  Put("w.txt", "old content that goes");
-  NameTextFile(file, T(Path("w.txt")));
+  dir.Write("w.txt", "old content that goes");
+  NameTextFile(file, T(dir.PathOf("w.txt")));
   OpenForWriting(file);
-  EXPECT_EQ(Get("w.txt"), "");
+  EXPECT_EQ(dir.Read("w.txt"), "");
   WriteText(file, T(string(127, 'a')));
-  EXPECT_EQ(Get("w.txt"), "");
+  EXPECT_EQ(dir.Read("w.txt"), "");
   WriteText(file, "bc");
-  EXPECT_EQ(Get("w.txt"), string(127, 'a') + "b");
+  EXPECT_EQ(dir.Read("w.txt"), string(127, 'a') + "b");
   WriteLineEnd(file);
-  EXPECT_EQ(Get("w.txt").size(), 128u);
+  EXPECT_EQ(dir.Read("w.txt").size(), 128u);
   CloseTextFile(file);
-  EXPECT_EQ(Get("w.txt"), string(127, 'a') + "bc\r\n");
+  EXPECT_EQ(dir.Read("w.txt"), string(127, 'a') + "bc\r\n");
   EXPECT_EQ(PendingIoError, 0);
 }
 
@@ -467,13 +441,13 @@ TEST_F(TextFileTest, StandardOutputByKind) {
 
 TEST_F(TextFileTest, FullDiskSets101) {
   fake.files.diskSpace = 50;
-  NameTextFile(file, T(Path("full.txt")));
+  NameTextFile(file, T(dir.PathOf("full.txt")));
   OpenForWriting(file);
   WriteText(file, T(string(127, 'a')));
   EXPECT_EQ(PendingIoError, 0);
   WriteText(file, "bc");
   EXPECT_EQ(PendingIoError, 101);
-  EXPECT_EQ(Get("full.txt").size(), 50u);
+  EXPECT_EQ(dir.Read("full.txt").size(), 50u);
 
   // Closing while the failure is pending still closes, and a failing
   // write-out at the close sets the code again.
@@ -486,13 +460,13 @@ TEST_F(TextFileTest, FullDiskSets101) {
 }
 
 TEST_F(TextFileTest, CloseWritesOutWhilePending) {
-  NameTextFile(file, T(Path("p.txt")));
+  NameTextFile(file, T(dir.PathOf("p.txt")));
   OpenForWriting(file);
   WriteText(file, "held");
   PendingIoError = 3;
   CloseTextFile(file);
   EXPECT_EQ(PendingIoError, 3);
-  EXPECT_EQ(Get("p.txt"), "held");
+  EXPECT_EQ(dir.Read("p.txt"), "held");
 }
 
 TEST_F(TextFileTest, AppendingCutsTheFirstEndMarkerOfTheTail) {
@@ -520,21 +494,21 @@ TEST_F(TextFileTest, AppendingCutsTheFirstEndMarkerOfTheTail) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    Put("a.dat", c.before);
-    NameTextFile(file, T(Path("a.dat")));
+    dir.Write("a.dat", c.before);
+    NameTextFile(file, T(dir.PathOf("a.dat")));
     OpenForAppending(file);
     WriteText(file, "new");
     CloseTextFile(file);
     EXPECT_EQ(PendingIoError, 0);
-    EXPECT_EQ(Get("a.dat"), c.after);
+    EXPECT_EQ(dir.Read("a.dat"), c.after);
   }
 }
 
 TEST_F(TextFileTest, AppendingNeverCreates) {
-  NameTextFile(file, T(Path("none.dat")));
+  NameTextFile(file, T(dir.PathOf("none.dat")));
   OpenForAppending(file);
   EXPECT_EQ(TakeIoError(), 2);
-  EXPECT_FALSE(Exists("none.dat"));
+  EXPECT_FALSE(dir.Exists("none.dat"));
   EXPECT_EQ(file.mode, FileMode::kClosed);
 }
 

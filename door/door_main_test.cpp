@@ -6,21 +6,17 @@
 #include "door/door_main.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "common/io_error.h"
 #include "common/text_file.h"
 #include "doorkit/door_state.h"
 #include "platform/fake_platform.h"
+#include "platform/temp_dir_for_tests.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::string_literals;
 
 const std::string kClear = "\x1b[0m\x1b[2J";
@@ -35,31 +31,17 @@ const std::string kFarewell = kClear +
 class DoorMainTest : public ::testing::Test {
  protected:
   DoorMainTest() {
-    dir_ = fs::temp_directory_path() / ("door_main_test." + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    const std::string prefix = dir_.string() + "/";
-    platform::SetCommandLineText("1 2 " + prefix + " " + prefix);
+    platform::SetCommandLineText("1 2 " + dir_.Prefix() + " " + dir_.Prefix());
     DoorState.LocalMode = false;
     DoorState.ComPort = 1;
     PendingIoError = 0;
     OpenConsole(platform::kStandardOutput);
-    Store("pelnix.ctl", "10\r\n5\r\n40\r\n14\r\n");
-    Store("pelnix.ans", kScreen);
-    Store("pelnix.dat", "old\r\n");
+    dir_.Write("pelnix.ctl", "10\r\n5\r\n40\r\n14\r\n");
+    dir_.Write("pelnix.ans", kScreen);
+    dir_.Write("pelnix.dat", "old\r\n");
   }
-  ~DoorMainTest() override {
-    PendingIoError = 0;
-    fs::remove_all(dir_);
-  }
+  ~DoorMainTest() override { PendingIoError = 0; }
 
-  void Store(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
-  }
-  std::string Stored(const std::string& name) const {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
   // A further run in the same test: the console is open again, nothing is
   // pending and what the last run sent is forgotten.
   void NextRun() {
@@ -74,8 +56,8 @@ class DoorMainTest : public ::testing::Test {
     return code.value_or(-1);
   }
 
+  platform::TempDir dir_;
   platform::FakePlatform fake_;
-  fs::path dir_;
 };
 
 TEST_F(DoorMainTest, FileFailuresStopAtTheNextCheckedOutput) {
@@ -100,7 +82,7 @@ TEST_F(DoorMainTest, FileFailuresStopAtTheNextCheckedOutput) {
     EXPECT_EQ(fake_.line.sent, c.sent);
     EXPECT_TRUE(fake_.files.output.starts_with(c.sent + "Runtime error 00" + char('0' + c.code)))
         << fake_.files.output;
-    EXPECT_EQ(Stored("pelnix.dat"), "old\r\n");
+    EXPECT_EQ(dir_.Read("pelnix.dat"), "old\r\n");
   }
 }
 
@@ -112,7 +94,7 @@ TEST_F(DoorMainTest, FullDiskStopsWith101AndLeavesTheFileAsItWas) {
   EXPECT_EQ(Run(), 101);
   EXPECT_EQ(fake_.line.sent, kClear + kScreen + kField + "abcdef");
   EXPECT_NE(fake_.files.output.find("Runtime error 101"), std::string::npos);
-  EXPECT_EQ(Stored("pelnix.dat"), "old\r\n");
+  EXPECT_EQ(dir_.Read("pelnix.dat"), "old\r\n");
 }
 
 // What the caller saw in the field is what is stored: the editor refuses
@@ -123,7 +105,7 @@ TEST_F(DoorMainTest, TypedEndMarkerNeverLandsInTheFile) {
       "b\r");
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(fake_.line.sent, kClear + kScreen + kField + "ab" + kSaving + kFarewell);
-  EXPECT_EQ(Stored("pelnix.dat"), "old\r\nab\r\n");
+  EXPECT_EQ(dir_.Read("pelnix.dat"), "old\r\nab\r\n");
 }
 
 TEST_F(DoorMainTest, ScreenFileIsShownUpToItsEndOrFirstEndMarker) {
@@ -147,7 +129,7 @@ TEST_F(DoorMainTest, ScreenFileIsShownUpToItsEndOrFirstEndMarker) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     NextRun();
-    Store("pelnix.ans", c.screen);
+    dir_.Write("pelnix.ans", c.screen);
     fake_.line.Deliver("\r");
     EXPECT_EQ(Run(), 0);
     EXPECT_TRUE(fake_.line.sent.starts_with(kClear + c.shown + kField)) << fake_.line.sent;
@@ -161,7 +143,7 @@ TEST_F(DoorMainTest, MessagesStandForTheirPauses) {
   EXPECT_EQ(Run(), 0);
   EXPECT_GE(fake_.clock.monotonicMs, 1700u);
   EXPECT_LT(fake_.clock.monotonicMs, 1800u);
-  EXPECT_EQ(Stored("pelnix.dat"), "old\r\nabc\r\n");
+  EXPECT_EQ(dir_.Read("pelnix.dat"), "old\r\nabc\r\n");
 }
 
 TEST_F(DoorMainTest, HangUpAfterTheSaveKeepsTheWholeEntry) {
@@ -170,7 +152,7 @@ TEST_F(DoorMainTest, HangUpAfterTheSaveKeepsTheWholeEntry) {
   EXPECT_EQ(Run(), 0);
   EXPECT_TRUE(fake_.files.output.ends_with("\xFE CARRIER LOST! \a\r\n")) << fake_.files.output;
   EXPECT_EQ(fake_.line.sent, kClear + kScreen + kField + "abc" + kSaving);
-  EXPECT_EQ(Stored("pelnix.dat"), "old\r\nabc\r\n");
+  EXPECT_EQ(dir_.Read("pelnix.dat"), "old\r\nabc\r\n");
 }
 
 }  // namespace

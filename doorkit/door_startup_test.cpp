@@ -9,12 +9,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "common/io_error.h"
 #include "doorkit/door_state.h"
 #include "doorkit/kit_test_support.h"
 #include "platform/fake_platform.h"
+#include "platform/temp_dir_for_tests.h"
 
 namespace {
 
@@ -40,8 +42,8 @@ std::string ExitInfo(std::size_t size = kExitInfoRecordSize, std::string first =
 // directory with EXITINFO.BBS; each test spoils one thing.
 struct DoorStartupTest : ::testing::Test {
   DoorStartupTest() {
-    raDir = dir.path + "/bbs";
-    nodeDir = dir.path + "/node5/";
+    raDir = dir.PathOf("bbs");
+    nodeDir = dir.PathOf("node5/");
     dir.Write("bbs/CONFIG.RA", Pattern(kConfigRecordSize));
     dir.Write("node5/EXITINFO.BBS", ExitInfo());
     setenv("RA", raDir.c_str(), 1);
@@ -63,14 +65,14 @@ struct DoorStartupTest : ::testing::Test {
     return platform::RunToEnd(DoorStartup);
   }
   // The usual command line of a host: node 5 on COM2 with its node directory.
-  std::optional<int> StartNode5() { return Start("5 2 " + nodeDir + " " + dir.path + "/"); }
+  std::optional<int> StartNode5() { return Start("5 2 " + nodeDir + " " + dir.Prefix()); }
   bool Asked(const std::string& name) const {
     const auto& names = kit.files.openedNames;
     return std::find(names.begin(), names.end(), name) != names.end();
   }
 
   kit_test::FreshKit kit;
-  kit_test::TempDir dir;
+  platform::TempDir dir;
   std::string raDir;
   std::string nodeDir;
 };
@@ -163,7 +165,7 @@ TEST_F(DoorStartupTest, ConfigIsLookedForThroughRa) {
     EXPECT_EQ(kit.files.openedNames[0], c.opened);
     EXPECT_TRUE(DoorState.RaDir.View().ends_with('\\'));
     // Every form that names the host directory finds its CONFIG.RA.
-    if (c.opened.starts_with(dir.path) || c.opened.starts_with(back)) {
+    if (c.opened.starts_with(dir.Path()) || c.opened.starts_with(back)) {
       EXPECT_EQ(ended, std::nullopt) << kit.files.output;
     }
   }
@@ -172,7 +174,7 @@ TEST_F(DoorStartupTest, ConfigIsLookedForThroughRa) {
 TEST_F(DoorStartupTest, ExitInfoIsLookedForRightBehindParameterThree) {
   std::string back = nodeDir;
   std::replace(back.begin(), back.end(), '/', '\\');
-  std::string bare = dir.path + "/node5";
+  std::string bare = dir.PathOf("node5");
   dir.Write("node5EXITINFO.BBS", ExitInfo());
   struct Case {
     const char* name;
@@ -205,7 +207,7 @@ TEST_F(DoorStartupTest, WithoutParameterThreeExitInfoIsInTheCurrentDirectory) {
 TEST_F(DoorStartupTest, HostFileNamesCountUpToTheirSeventyNinthCharacter) {
   // Parameter 3 so long that "EXITINFO.BBS" lies behind character 79: the
   // file opened is the one the first 79 characters name.
-  std::string prefix = dir.path + "/";
+  std::string prefix = dir.Prefix();
   std::string kept = std::string(79 - prefix.size(), 'x');
   dir.Write(kept, ExitInfo(kExitInfoRecordSize, std::string(2, '\0')));
   EXPECT_EQ(Start("5 2 " + prefix + kept + "yyy"), std::nullopt) << kit.files.output;
@@ -328,7 +330,7 @@ TEST_F(DoorStartupTest, HostFileAndDriverFailuresEndTheRunInOrder) {
     SCOPED_TRACE(c.name);
     dir.Write("bbs/CONFIG.RA", Pattern(kConfigRecordSize));
     dir.Write("node5/EXITINFO.BBS", ExitInfo());
-    if (*c.removed) std::filesystem::remove_all(dir.path + "/" + c.removed);
+    if (*c.removed) std::filesystem::remove_all(dir.PathOf(c.removed));
     kit.files.failOpenName = c.refused;
     kit.files.failOpenCode = c.refusedCode;
     kit.files.failReadCode = c.readCode;

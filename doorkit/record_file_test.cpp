@@ -10,11 +10,12 @@
 #include "common/io_error.h"
 #include "doorkit/kit_test_support.h"
 #include "platform/fake_platform.h"
+#include "platform/temp_dir_for_tests.h"
 
 namespace {
 
 using kit_test::Pattern;
-using kit_test::TempDir;
+using platform::TempDir;
 
 // Remembers the mode of every open, forwarding to the fake files.
 struct ModeRecordingFiles : platform::FakeFiles {
@@ -88,7 +89,7 @@ TEST_F(RecordFileTest, RefusedOpenSetsTheSystemsCodeAndLeavesTheFileClosed) {
     PendingIoError = 0;
     kit.files.failOpenName = c.injected != 0 ? "HOST.DAT" : "";
     kit.files.failOpenCode = c.injected;
-    AssignRecordFile(file, ShortText(dir.path + "/" + c.relative), 16);
+    AssignRecordFile(file, ShortText(dir.PathOf(c.relative)), 16);
     OpenRecordFile(file);
     EXPECT_EQ(PendingIoError, c.code);
     EXPECT_FALSE(file.open);
@@ -104,7 +105,7 @@ TEST_F(RecordFileTest, RefusedReadSetsTheSystemsCode) {
 }
 
 TEST_F(RecordFileTest, NameCountsUpToItsSeventyNinthCharacterOrANul) {
-  std::string prefix = dir.path + "/";
+  std::string prefix = dir.Prefix();
   std::string kept = prefix + std::string(79 - prefix.size(), 'n');
   struct Case {
     const char* name;
@@ -131,7 +132,7 @@ TEST_F(RecordFileTest, NameCountsUpToItsSeventyNinthCharacterOrANul) {
 }
 
 TEST_F(RecordFileTest, ReadingOrClosingAFileThatIsNotOpenIsAFailure) {
-  AssignRecordFile(file, ShortText(dir.path + "/NONE.DAT"), 16);
+  AssignRecordFile(file, ShortText(dir.PathOf("NONE.DAT")), 16);
   ReadRecord(file, record);
   EXPECT_EQ(TakeIoError(), 103);
   CloseRecordFile(file);

@@ -6,14 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "common/io_error.h"
-#include "common/temp_dir_test_support.h"
 #include "platform/fake_platform.h"
+#include "platform/forwarding_files_for_tests.h"
 #include "platform/posix_platform.h"
+#include "platform/temp_dir_for_tests.h"
 
 namespace {
 
@@ -37,15 +39,15 @@ string Lines(const std::vector<string>& lines) {
   return bytes;
 }
 
-class PickerTest : public TempDirTest {
+class PickerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    TempDirTest::SetUp();
+    PendingIoError = 0;
     fake.clock.SetTimeOfDay(kExampleTime);
     fake.files.standardStreamsAreDevices = false;
-    platform::SetCommandLineText(dir_ + "/");
+    platform::SetCommandLineText(dir.Prefix());
     saved_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
+    std::filesystem::current_path(dir.Path());
   }
   void TearDown() override {
     // The run leaves its files open, as the operating system would close them.
@@ -56,10 +58,10 @@ class PickerTest : public TempDirTest {
       NameTextFile(*f, "");
     }
     std::filesystem::current_path(saved_);
-    TempDirTest::TearDown();
+    PendingIoError = 0;
   }
 
-  void Settings(const string& bytes) { Put("pelnix.set", bytes); }
+  void Settings(const string& bytes) { dir.Write("pelnix.set", bytes); }
   void ExampleSettings() { Settings(Lines({"news.ans", "pelnix.dat", "10", "5", "14"})); }
 
   // Runs the picker with the console on standard error; the exit code.
@@ -74,6 +76,7 @@ class PickerTest : public TempDirTest {
   }
 
   static constexpr platform::TimeOfDay kExampleTime{12, 34, 56, 78};
+  platform::TempDir dir;
   platform::FakePlatform fake;
   std::filesystem::path saved_;
 };
@@ -83,17 +86,17 @@ TEST_F(PickerTest, ExampleWritesTheEighthOfTenLines) {
   std::vector<string> entries;
   for (int i = 1; i <= 10; ++i) entries.push_back("line " + std::to_string(i));
   entries[7] = "Hello";
-  Put("pelnix.dat", Lines(entries));
+  dir.Write("pelnix.dat", Lines(entries));
 
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(Get("news.ans"), kBright + kAt10x5 + "Hello");
-  EXPECT_EQ(Get("news.ans").size(), 22u);
+  EXPECT_EQ(dir.Read("news.ans"), kBright + kAt10x5 + "Hello");
+  EXPECT_EQ(dir.Read("news.ans").size(), 22u);
   EXPECT_EQ(fake.files.errors,
             "Getting Number 8 Of 10"
             "10514"
             "Hello");
   EXPECT_EQ(fake.files.output, "");
-  EXPECT_EQ(Get("pelnix.dat"), Lines(entries));
+  EXPECT_EQ(dir.Read("pelnix.dat"), Lines(entries));
 }
 
 TEST_F(PickerTest, AnnouncesTheWrittenLineCountedFromOne) {
@@ -109,7 +112,7 @@ TEST_F(PickerTest, AnnouncesTheWrittenLineCountedFromOne) {
     SCOPED_TRACE(c.entries);
     std::vector<string> entries;
     for (int i = 0; i < c.entries; ++i) entries.push_back("e" + std::to_string(i));
-    Put("pelnix.dat", Lines(entries));
+    dir.Write("pelnix.dat", Lines(entries));
     fake.clock.SetTimeOfDay(c.time);
 
     EXPECT_EQ(Run(), 0);
@@ -118,7 +121,7 @@ TEST_F(PickerTest, AnnouncesTheWrittenLineCountedFromOne) {
     string number = c.entries == 0 ? "0" : std::to_string(chosen + 1);
     EXPECT_EQ(fake.files.errors,
               "Getting Number " + number + " Of " + std::to_string(c.entries) + "10514" + line);
-    EXPECT_EQ(Get("news.ans"), kBright + kAt10x5 + line);
+    EXPECT_EQ(dir.Read("news.ans"), kBright + kAt10x5 + line);
   }
 }
 
@@ -130,12 +133,12 @@ TEST_F(PickerTest, EveryEntryCanBeDrawn) {
     SCOPED_TRACE(count);
     std::vector<string> entries;
     for (int i = 0; i < count; ++i) entries.push_back("entry " + std::to_string(i));
-    Put("pelnix.dat", Lines(entries));
+    dir.Write("pelnix.dat", Lines(entries));
     std::set<string> drawn;
     for (uint8_t hundredths = 0; hundredths < 100; hundredths += 3) {
       fake.clock.SetTimeOfDay({10, 0, 0, hundredths});
       ASSERT_EQ(Run(), 0);
-      drawn.insert(Get("news.ans").substr(kBright.size() + kAt10x5.size()));
+      drawn.insert(dir.Read("news.ans").substr(kBright.size() + kAt10x5.size()));
     }
     EXPECT_EQ(drawn, std::set<string>(entries.begin(), entries.end()));
   }
@@ -143,11 +146,11 @@ TEST_F(PickerTest, EveryEntryCanBeDrawn) {
 
 TEST_F(PickerTest, SameTimeSameLine) {
   ExampleSettings();
-  Put("pelnix.dat", Lines({"a", "b", "c", "d", "e", "f"}));
+  dir.Write("pelnix.dat", Lines({"a", "b", "c", "d", "e", "f"}));
   EXPECT_EQ(Run(), 0);
-  string first = Get("news.ans");
+  string first = dir.Read("news.ans");
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(Get("news.ans"), first);
+  EXPECT_EQ(dir.Read("news.ans"), first);
 }
 
 TEST_F(PickerTest, SettingsLinesAsNumbers) {
@@ -177,9 +180,9 @@ TEST_F(PickerTest, SettingsLinesAsNumbers) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     Settings(c.settings);
-    Put("pelnix.dat", "only\r\n");
+    dir.Write("pelnix.dat", "only\r\n");
     EXPECT_EQ(Run(), 0);
-    EXPECT_EQ(Get("news.ans"), c.sequences + "only");
+    EXPECT_EQ(dir.Read("news.ans"), c.sequences + "only");
     EXPECT_EQ(fake.files.errors, "Getting Number 1 Of 1" + c.echo + "only");
   }
 }
@@ -199,18 +202,18 @@ TEST_F(PickerTest, MissingOrUnreadableFilesGetTheirMessage) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    std::filesystem::remove(Path("pelnix.set"));
-    std::filesystem::remove(Path("pelnix.dat"));
+    dir.Remove("pelnix.set");
+    dir.Remove("pelnix.dat");
     if (c.settings) Settings(Lines({"news.ans", "pelnix.dat", "10", "5", "14"}));
-    if (c.entries) Put("pelnix.dat", "one\r\n");
-    Put("news.ans", "previous display");
+    if (c.entries) dir.Write("pelnix.dat", "one\r\n");
+    dir.Write("news.ans", "previous display");
     fake.files.failOpenName = c.failName;
     fake.files.failOpenCode = c.failName.empty() ? 0 : 5;
 
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(fake.files.errors, c.message);
     EXPECT_EQ(fake.files.output, "");
-    EXPECT_EQ(Get("news.ans"), "previous display");
+    EXPECT_EQ(dir.Read("news.ans"), "previous display");
   }
 }
 
@@ -229,11 +232,11 @@ TEST_F(PickerTest, DisplayFileThatCannotBeCreatedEndsTheRun) {
       {"missing directory", "nodir/news.ans", 3},
       {"a directory", "sub", 5},
   };
-  std::filesystem::create_directory(Path("sub"));
+  dir.MakeDirectory("sub");
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     Settings(Lines({c.displayName, "pelnix.dat", "10", "5", "14"}));
-    Put("pelnix.dat", "one\r\n");
+    dir.Write("pelnix.dat", "one\r\n");
     EXPECT_EQ(Run(), c.code);
     EXPECT_EQ(fake.files.errors, "");
     char digits[4];
@@ -243,40 +246,6 @@ TEST_F(PickerTest, DisplayFileThatCannotBeCreatedEndsTheRun) {
         << fake.files.output;
   }
 }
-
-// Fails reads of the file whose name holds `name` once `allowed` bytes came.
-class FailNamedReads : public platform::Files {
- public:
-  platform::OpenResult Open(std::string_view n, platform::OpenMode m) override {
-    platform::OpenResult r = os.Open(n, m);
-    if (r.code == 0 && n.find(name) != std::string_view::npos) failing = r.handle;
-    return r;
-  }
-  platform::IoResult Read(int h, uint8_t* b, std::size_t s) override {
-    if (h != failing) return os.Read(h, b, s);
-    if (delivered >= allowed) return {0, 162};
-    platform::IoResult r = os.Read(h, b, std::min(s, allowed - delivered));
-    delivered += r.count;
-    return r;
-  }
-  platform::IoResult Write(int h, const uint8_t* b, std::size_t s) override {
-    return os.Write(h, b, s);
-  }
-  uint16_t Seek(int h, uint64_t p) override { return os.Seek(h, p); }
-  platform::SizeResult Size(int h) override { return os.Size(h); }
-  uint16_t Truncate(int h, uint64_t l) override { return os.Truncate(h, l); }
-  uint16_t Close(int h) override { return os.Close(h); }
-  bool IsCharacterDevice(int h) override { return os.IsCharacterDevice(h); }
-  uint16_t Lock(int h) override { return os.Lock(h); }
-  uint16_t Unlock(int h) override { return os.Unlock(h); }
-  uint16_t Sync(int h) override { return os.Sync(h); }
-
-  platform::Files& os = platform::PosixFiles();
-  std::string name;
-  std::size_t allowed = 0;
-  std::size_t delivered = 0;
-  int failing = -1;
-};
 
 TEST_F(PickerTest, ReadFailuresEndTheRunWithTheirCode) {
   struct Case {
@@ -290,21 +259,21 @@ TEST_F(PickerTest, ReadFailuresEndTheRunWithTheirCode) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(string(c.name) + " after " + std::to_string(c.allowed));
-    FailNamedReads failing;
+    platform::FailingReads failing;
     failing.name = c.name;
     failing.allowed = c.allowed;
     platform::FakePlatform faulty(failing);
     faulty.clock.SetTimeOfDay(kExampleTime);
     ExampleSettings();
-    Put("pelnix.dat", Lines({"one", "two", "three"}));
-    Put("news.ans", "previous");
+    dir.Write("pelnix.dat", Lines({"one", "two", "three"}));
+    dir.Write("news.ans", "previous");
     OpenConsole(platform::kStandardError);
     PendingIoError = 0;
     EXPECT_EQ(platform::RunToEnd([] { PickerMain(); }), 162);
     EXPECT_EQ(faulty.files.errors, c.console);
     EXPECT_EQ(faulty.files.output.rfind("Runtime error 162 at picker_main.cpp:", 0), 0u);
     // Past the settings the display file was already emptied.
-    EXPECT_EQ(Get("news.ans"), string(c.name) == "pelnix.dat" ? "" : "previous");
+    EXPECT_EQ(dir.Read("news.ans"), string(c.name) == "pelnix.dat" ? "" : "previous");
   }
 }
 
@@ -323,12 +292,12 @@ TEST_F(PickerTest, FullDiskEndsTheRunWith101) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     ExampleSettings();
-    Put("pelnix.dat", c.entry + "\r\n");
+    dir.Write("pelnix.dat", c.entry + "\r\n");
     fake.files.diskSpace = 5;
     EXPECT_EQ(Run(), 101);
     EXPECT_EQ(fake.files.errors, c.console);
     EXPECT_EQ(fake.files.output.rfind("Runtime error 101 at picker_main.cpp:", 0), 0u);
-    EXPECT_EQ(Get("news.ans").size(), 5u);
+    EXPECT_EQ(dir.Read("news.ans").size(), 5u);
   }
 }
 
@@ -348,9 +317,9 @@ TEST_F(PickerTest, EntriesAsTextLinesRead) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     ExampleSettings();
-    Put("pelnix.dat", c.bytes);
+    dir.Write("pelnix.dat", c.bytes);
     EXPECT_EQ(Run(), 0);
-    string display = Get("news.ans");
+    string display = dir.Read("news.ans");
     EXPECT_NE(fake.files.errors.find(" Of " + std::to_string(c.count) + "10514"), string::npos)
         << fake.files.errors;
     if (!c.written.empty()) {
@@ -363,7 +332,7 @@ TEST_F(PickerTest, EntriesAsTextLinesRead) {
 
 TEST_F(PickerTest, EmptyDisplayNameWritesToStandardOutput) {
   Settings(Lines({"", "pelnix.dat", "10", "5", "14"}));
-  Put("pelnix.dat", "only\r\n");
+  dir.Write("pelnix.dat", "only\r\n");
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(fake.files.output, kBright + kAt10x5 + "only");
   EXPECT_EQ(fake.files.errors,
@@ -380,24 +349,24 @@ TEST_F(PickerTest, EmptyEntriesNameReadsTheStandardInput) {
   EXPECT_EQ(Run(), 0);
   uint32_t chosen = DrawAt(kExampleTime, 3);
   EXPECT_EQ(fake.files.errors, "Getting Number " + std::to_string(chosen + 1) + " Of 3" + "10514");
-  EXPECT_EQ(Get("news.ans"), kBright + kAt10x5);
+  EXPECT_EQ(dir.Read("news.ans"), kBright + kAt10x5);
 }
 
 TEST_F(PickerTest, SettingsNameIsTheParameterFollowedDirectly) {
-  std::filesystem::create_directory(Path("bbs"));
-  Put("bbspelnix.set", Lines({"shown.ans", "pelnix.dat", "1", "1", "1"}));
-  Put("pelnix.dat", "entry\r\n");
-  platform::SetCommandLineText(Path("bbs") + " ignored");
+  dir.MakeDirectory("bbs");
+  dir.Write("bbspelnix.set", Lines({"shown.ans", "pelnix.dat", "1", "1", "1"}));
+  dir.Write("pelnix.dat", "entry\r\n");
+  platform::SetCommandLineText(dir.PathOf("bbs") + " ignored");
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(Get("shown.ans"), "\x1b[0;34;40m\x1b[1;1Hentry");
+  EXPECT_EQ(dir.Read("shown.ans"), "\x1b[0;34;40m\x1b[1;1Hentry");
 }
 
 TEST_F(PickerTest, WithoutParameterTheSettingsAreInTheWorkingDirectory) {
   ExampleSettings();
-  Put("pelnix.dat", "here\r\n");
+  dir.Write("pelnix.dat", "here\r\n");
   platform::SetCommandLineText("");
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(Get("news.ans"), kBright + kAt10x5 + "here");
+  EXPECT_EQ(dir.Read("news.ans"), kBright + kAt10x5 + "here");
 }
 
 }  // namespace

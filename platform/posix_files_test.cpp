@@ -11,39 +11,18 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/dos_error.h"
-#include "platform/posix_files_test_support.h"
 #include "platform/posix_platform.h"
+#include "platform/temp_dir_for_tests.h"
 
 namespace platform {
 namespace {
 
 class PosixFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/pelnix_files_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override {
-    for (const std::string& p : readOnly) ClearReadOnly(p);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-  }
-
-  std::string Path(const std::string& name) const { return dir + "/" + name; }
-  void Put(const std::string& name, const std::string& bytes) const {
-    std::filesystem::create_directories(std::filesystem::path(Path(name)).parent_path());
-    std::ofstream(Path(name), std::ios::binary) << bytes;
-  }
-  std::string Get(const std::string& name) const {
-    std::ifstream in(Path(name), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
   // The whole content of an opened file, or the failure's code as text.
   std::string ReadThrough(const std::string& dosName) {
     OpenResult r = files.Open(dosName, OpenMode::kReadOnly);
@@ -57,36 +36,35 @@ class PosixFilesTest : public ::testing::Test {
     return content;
   }
 
+  TempDir dir;
   Files& files = PosixFiles();
-  std::string dir;
-  std::vector<std::string> readOnly;
 };
 
 TEST_F(PosixFilesTest, DosNamesFindHostFiles) {
-  Put("Door/Pelnix.SET", "settings");
-  Put("lower.dat", "lower");
-  Put("Two/Same", "upper first");
-  Put("Two/same", "lower second");
-  std::string tail = Path("");
+  dir.Write("Door/Pelnix.SET", "settings");
+  dir.Write("lower.dat", "lower");
+  dir.Write("Two/Same", "upper first");
+  dir.Write("Two/same", "lower second");
+  std::string tail = dir.PathOf("");
   struct Case {
     std::string name;
     std::string content;
   } const kCases[] = {
-      {Path("lower.dat"), "lower"},
-      {Path("LOWER.DAT"), "lower"},
-      {Path("Lower.Dat"), "lower"},
-      {Path("door/pelnix.set"), "settings"},
-      {Path("DOOR\\PELNIX.SET"), "settings"},
-      {dir + "\\Door\\pelnix.set", "settings"},
-      {Path("door/\\pelnix.set"), "settings"},
-      {Path("door//PELNIX.set"), "settings"},
-      {Path("door/./pelnix.set"), "settings"},
-      {Path("door/../lower.dat"), "lower"},
+      {dir.PathOf("lower.dat"), "lower"},
+      {dir.PathOf("LOWER.DAT"), "lower"},
+      {dir.PathOf("Lower.Dat"), "lower"},
+      {dir.PathOf("door/pelnix.set"), "settings"},
+      {dir.PathOf("DOOR\\PELNIX.SET"), "settings"},
+      {dir.Path() + "\\Door\\pelnix.set", "settings"},
+      {dir.PathOf("door/\\pelnix.set"), "settings"},
+      {dir.PathOf("door//PELNIX.set"), "settings"},
+      {dir.PathOf("door/./pelnix.set"), "settings"},
+      {dir.PathOf("door/../lower.dat"), "lower"},
       // An exact name wins; otherwise the smallest of the matching names.
-      {Path("Two/same"), "lower second"},
-      {Path("two/SAME"), "upper first"},
-      {Path("lower.dat") + std::string("\0trailing", 9), "lower"},
-      {Path("lower.da") + "t" + std::string(120, 'x'), "code 2"},
+      {dir.PathOf("Two/same"), "lower second"},
+      {dir.PathOf("two/SAME"), "upper first"},
+      {dir.PathOf("lower.dat") + std::string("\0trailing", 9), "lower"},
+      {dir.PathOf("lower.da") + "t" + std::string(120, 'x'), "code 2"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -95,56 +73,56 @@ TEST_F(PosixFilesTest, DosNamesFindHostFiles) {
 }
 
 TEST_F(PosixFilesTest, OnlyTheFirst79CharactersCount) {
-  std::string prefix = Path("");
+  std::string prefix = dir.PathOf("");
   std::string name = std::string(79 - prefix.size(), 'q');
-  Put(name, "cut");
+  dir.Write(name, "cut");
   EXPECT_EQ(ReadThrough(prefix + name + "beyond the cut"), "cut");
   EXPECT_EQ(ReadThrough(prefix + name.substr(1)), "code 2");
 }
 
 TEST_F(PosixFilesTest, RelativeNamesStartInTheWorkingDirectory) {
-  Put("Here.txt", "here");
+  dir.Write("Here.txt", "here");
   std::filesystem::path saved = std::filesystem::current_path();
-  std::filesystem::current_path(dir);
+  std::filesystem::current_path(dir.Path());
   EXPECT_EQ(ReadThrough("here.TXT"), "here");
   EXPECT_EQ(ReadThrough(".\\HERE.txt"), "here");
   std::filesystem::current_path(saved);
 }
 
 TEST_F(PosixFilesTest, CreatedFilesKeepTheirCaseOrReuseAMatch) {
-  std::filesystem::create_directory(Path("Out"));
-  OpenResult r = files.Open(Path("out\\NewFile.Ans"), OpenMode::kCreate);
+  std::filesystem::create_directory(dir.PathOf("Out"));
+  OpenResult r = files.Open(dir.PathOf("out\\NewFile.Ans"), OpenMode::kCreate);
   ASSERT_EQ(r.code, 0);
   files.Close(r.handle);
-  EXPECT_TRUE(std::filesystem::exists(Path("Out/NewFile.Ans")));
+  EXPECT_TRUE(std::filesystem::exists(dir.PathOf("Out/NewFile.Ans")));
 
-  Put("Out/Existing.ANS", "old");
-  r = files.Open(Path("OUT/existing.ans"), OpenMode::kCreate);
+  dir.Write("Out/Existing.ANS", "old");
+  r = files.Open(dir.PathOf("OUT/existing.ans"), OpenMode::kCreate);
   ASSERT_EQ(r.code, 0);
   files.Close(r.handle);
-  EXPECT_EQ(Get("Out/Existing.ANS"), "");
-  EXPECT_FALSE(std::filesystem::exists(Path("Out/existing.ans")));
+  EXPECT_EQ(dir.Read("Out/Existing.ANS"), "");
+  EXPECT_FALSE(std::filesystem::exists(dir.PathOf("Out/existing.ans")));
 }
 
 TEST_F(PosixFilesTest, RefusedOpensGiveDosCodes) {
-  Put("file.txt", "x");
-  std::filesystem::create_directory(Path("sub"));
+  dir.Write("file.txt", "x");
+  std::filesystem::create_directory(dir.PathOf("sub"));
   struct Case {
     std::string name;
     OpenMode mode;
     uint16_t code;
   } const kCases[] = {
-      {Path("missing.txt"), OpenMode::kReadOnly, 2},
-      {Path("missing.txt"), OpenMode::kReadWrite, 2},
-      {Path("nodir/file.txt"), OpenMode::kReadOnly, 3},
-      {Path("nodir/file.txt"), OpenMode::kCreate, 3},
-      {Path("nodir/deeper/file.txt"), OpenMode::kCreate, 3},
-      {Path("file.txt/inside"), OpenMode::kReadOnly, 3},
-      {Path("file.txt/inside"), OpenMode::kCreate, 3},
-      {Path("sub"), OpenMode::kReadOnly, 5},
-      {Path("sub"), OpenMode::kReadWrite, 5},
-      {Path("sub"), OpenMode::kCreate, 5},
-      {Path("sub/"), OpenMode::kCreate, 5},
+      {dir.PathOf("missing.txt"), OpenMode::kReadOnly, 2},
+      {dir.PathOf("missing.txt"), OpenMode::kReadWrite, 2},
+      {dir.PathOf("nodir/file.txt"), OpenMode::kReadOnly, 3},
+      {dir.PathOf("nodir/file.txt"), OpenMode::kCreate, 3},
+      {dir.PathOf("nodir/deeper/file.txt"), OpenMode::kCreate, 3},
+      {dir.PathOf("file.txt/inside"), OpenMode::kReadOnly, 3},
+      {dir.PathOf("file.txt/inside"), OpenMode::kCreate, 3},
+      {dir.PathOf("sub"), OpenMode::kReadOnly, 5},
+      {dir.PathOf("sub"), OpenMode::kReadWrite, 5},
+      {dir.PathOf("sub"), OpenMode::kCreate, 5},
+      {dir.PathOf("sub/"), OpenMode::kCreate, 5},
       {"", OpenMode::kReadOnly, 2},
       {std::string("\0name", 5), OpenMode::kCreate, 2},
   };
@@ -154,21 +132,20 @@ TEST_F(PosixFilesTest, RefusedOpensGiveDosCodes) {
     EXPECT_EQ(r.code, c.code);
     EXPECT_EQ(r.handle, -1);
   }
-  EXPECT_FALSE(std::filesystem::exists(Path("nodir")));
+  EXPECT_FALSE(std::filesystem::exists(dir.PathOf("nodir")));
 }
 
 TEST_F(PosixFilesTest, ReadOnlyFileRefusesWritingOpens) {
-  Put("locked.dat", "keep");
-  if (!MakeReadOnly(Path("locked.dat"))) GTEST_SKIP() << kNoReadOnlyFile;
-  readOnly.push_back(Path("locked.dat"));
-  EXPECT_EQ(files.Open(Path("locked.dat"), OpenMode::kReadWrite).code, 5);
-  EXPECT_EQ(files.Open(Path("LOCKED.DAT"), OpenMode::kCreate).code, 5);
-  EXPECT_EQ(ReadThrough(Path("locked.dat")), "keep");
-  EXPECT_EQ(Get("locked.dat"), "keep");
+  dir.Write("locked.dat", "keep");
+  if (!dir.MakeReadOnly("locked.dat")) GTEST_SKIP() << kNoReadOnlyFile;
+  EXPECT_EQ(files.Open(dir.PathOf("locked.dat"), OpenMode::kReadWrite).code, 5);
+  EXPECT_EQ(files.Open(dir.PathOf("LOCKED.DAT"), OpenMode::kCreate).code, 5);
+  EXPECT_EQ(ReadThrough(dir.PathOf("locked.dat")), "keep");
+  EXPECT_EQ(dir.Read("locked.dat"), "keep");
 }
 
 TEST_F(PosixFilesTest, TooManyOpenFilesIs4) {
-  Put("f", "x");
+  dir.Write("f", "x");
   rlimit saved;
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
   // Room for what is open now and a few more, then every further open fails.
@@ -181,7 +158,7 @@ TEST_F(PosixFilesTest, TooManyOpenFilesIs4) {
   std::vector<int> handles;
   uint16_t code = 0;
   for (int i = 0; i < 10 && code == 0; ++i) {
-    OpenResult r = files.Open(Path("f"), OpenMode::kReadOnly);
+    OpenResult r = files.Open(dir.PathOf("f"), OpenMode::kReadOnly);
     code = r.code;
     if (r.code == 0) handles.push_back(r.handle);
   }
@@ -191,14 +168,14 @@ TEST_F(PosixFilesTest, TooManyOpenFilesIs4) {
 }
 
 TEST_F(PosixFilesTest, TransfersOnTheWrongKindOfHandle) {
-  Put("r.txt", "abc");
-  OpenResult r = files.Open(Path("r.txt"), OpenMode::kReadOnly);
+  dir.Write("r.txt", "abc");
+  OpenResult r = files.Open(dir.PathOf("r.txt"), OpenMode::kReadOnly);
   ASSERT_EQ(r.code, 0);
   uint8_t byte = 'x';
   EXPECT_EQ(files.Write(r.handle, &byte, 1).code, 5);
   files.Close(r.handle);
   EXPECT_EQ(files.Read(r.handle, &byte, 1).code, 6);
-  EXPECT_EQ(Get("r.txt"), "abc");
+  EXPECT_EQ(dir.Read("r.txt"), "abc");
 }
 
 TEST_F(PosixFilesTest, WritesThatStopShortAre101) {
@@ -210,7 +187,7 @@ TEST_F(PosixFilesTest, WritesThatStopShortAre101) {
   sigaction(SIGXFSZ, &ignore, &saved);
   rlimit savedLimit;
   getrlimit(RLIMIT_FSIZE, &savedLimit);
-  OpenResult r = files.Open(Path("big.dat"), OpenMode::kCreate);
+  OpenResult r = files.Open(dir.PathOf("big.dat"), OpenMode::kCreate);
   ASSERT_EQ(r.code, 0);
   rlimit limit = savedLimit;
   limit.rlim_cur = 100;
@@ -222,7 +199,7 @@ TEST_F(PosixFilesTest, WritesThatStopShortAre101) {
   files.Close(r.handle);
   EXPECT_EQ(io.count, 100u);
   EXPECT_EQ(io.code, 101);
-  EXPECT_EQ(Get("big.dat").size(), 100u);
+  EXPECT_EQ(dir.Read("big.dat").size(), 100u);
 }
 
 TEST_F(PosixFilesTest, FullDeviceIs101) {
@@ -234,8 +211,8 @@ TEST_F(PosixFilesTest, FullDeviceIs101) {
 }
 
 TEST_F(PosixFilesTest, SeekSizeTruncate) {
-  Put("s.dat", "0123456789");
-  OpenResult r = files.Open(Path("s.dat"), OpenMode::kReadWrite);
+  dir.Write("s.dat", "0123456789");
+  OpenResult r = files.Open(dir.PathOf("s.dat"), OpenMode::kReadWrite);
   ASSERT_EQ(r.code, 0);
   EXPECT_EQ(files.Size(r.handle).size, 10u);
   EXPECT_EQ(files.Seek(r.handle, 4), 0);
@@ -246,12 +223,12 @@ TEST_F(PosixFilesTest, SeekSizeTruncate) {
   EXPECT_EQ(files.Size(r.handle).size, 6u);
   EXPECT_EQ(files.Sync(r.handle), 0);
   EXPECT_EQ(files.Close(r.handle), 0);
-  EXPECT_EQ(Get("s.dat"), "012345");
+  EXPECT_EQ(dir.Read("s.dat"), "012345");
 }
 
 TEST_F(PosixFilesTest, CharacterDevicesByFstat) {
-  Put("plain", "");
-  OpenResult plain = files.Open(Path("plain"), OpenMode::kReadOnly);
+  dir.Write("plain", "");
+  OpenResult plain = files.Open(dir.PathOf("plain"), OpenMode::kReadOnly);
   OpenResult null = files.Open("/dev/null", OpenMode::kReadWrite);
   ASSERT_EQ(plain.code, 0);
   ASSERT_EQ(null.code, 0);
@@ -269,9 +246,9 @@ TEST_F(PosixFilesTest, CharacterDevicesByFstat) {
 }
 
 TEST_F(PosixFilesTest, LockIsExclusiveUntilUnlocked) {
-  Put("shared.dat", "");
-  OpenResult a = files.Open(Path("shared.dat"), OpenMode::kReadWrite);
-  OpenResult b = files.Open(Path("shared.dat"), OpenMode::kReadWrite);
+  dir.Write("shared.dat", "");
+  OpenResult a = files.Open(dir.PathOf("shared.dat"), OpenMode::kReadWrite);
+  OpenResult b = files.Open(dir.PathOf("shared.dat"), OpenMode::kReadWrite);
   ASSERT_EQ(a.code, 0);
   ASSERT_EQ(b.code, 0);
   EXPECT_EQ(files.Lock(a.handle), 0);
@@ -285,8 +262,8 @@ TEST_F(PosixFilesTest, LockIsExclusiveUntilUnlocked) {
 }
 
 TEST_F(PosixFilesTest, HandlesAreClosedOnExec) {
-  Put("c", "");
-  OpenResult r = files.Open(Path("c"), OpenMode::kReadOnly);
+  dir.Write("c", "");
+  OpenResult r = files.Open(dir.PathOf("c"), OpenMode::kReadOnly);
   ASSERT_EQ(r.code, 0);
   EXPECT_NE(fcntl(r.handle, F_GETFD) & FD_CLOEXEC, 0);
   files.Close(r.handle);
