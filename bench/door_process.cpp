@@ -17,27 +17,25 @@
 namespace bench {
 
 DoorProcess::DoorProcess(const std::string& program, const platform::TempDir& dir,
-                         const std::string& line) {
-  e2e::DoorChild door = e2e::StartDoor(program, {"1", "2", dir.Prefix(), dir.Prefix()}, dir,
-                                       {"FOSSIL_COM2=" + line}, /*rawConsole=*/true);
-  close(door.consoleSlave);
-  pid_ = door.pid;
-  callerFd_ = door.caller;
-  consoleFd_ = door.consoleMaster;
+                         const std::string& line)
+    : door_(e2e::StartDoor(program, {"1", "2", dir.Prefix(), dir.Prefix()}, dir,
+                           {"FOSSIL_COM2=" + line}, /*rawConsole=*/true)) {
+  close(door_.consoleSlave);
+  door_.consoleSlave = -1;
 }
 
 DoorProcess::~DoorProcess() {
-  if (pid_ > 0) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
+  if (door_.pid > 0) {
+    kill(door_.pid, SIGKILL);
+    waitpid(door_.pid, nullptr, 0);
   }
-  if (callerFd_ >= 0) close(callerFd_);
-  if (consoleFd_ >= 0) close(consoleFd_);
+  if (door_.caller >= 0) close(door_.caller);
+  if (door_.consoleMaster >= 0) close(door_.consoleMaster);
 }
 
 void DoorProcess::SendCaller(std::string_view bytes) {
   while (!bytes.empty()) {
-    ssize_t n = write(callerFd_, bytes.data(), bytes.size());
+    ssize_t n = write(door_.caller, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) {
       Pump(10);
@@ -49,28 +47,28 @@ void DoorProcess::SendCaller(std::string_view bytes) {
 }
 
 void DoorProcess::Pump(int timeoutMs) {
-  pollfd fds[2] = {{consoleFd_, POLLIN, 0}, {callerFd_, POLLIN, 0}};
-  nfds_t count = callerFd_ >= 0 ? 2 : 1;
-  if (consoleFd_ < 0) {
+  pollfd fds[2] = {{door_.consoleMaster, POLLIN, 0}, {door_.caller, POLLIN, 0}};
+  nfds_t count = door_.caller >= 0 ? 2 : 1;
+  if (door_.consoleMaster < 0) {
     fds[0] = fds[1];
-    count = callerFd_ >= 0 ? 1 : 0;
+    count = door_.caller >= 0 ? 1 : 0;
   }
   // With both sides closed the poll only waits out the time.
   if (poll(count > 0 ? fds : nullptr, count, timeoutMs) < 0 && errno != EINTR) Fail("poll");
   // The console's text is read only so that the door never waits for room.
-  if (consoleFd_ >= 0 && !e2e::ReadAvailable(consoleFd_, nullptr)) {
-    close(consoleFd_);
-    consoleFd_ = -1;
+  if (door_.consoleMaster >= 0 && !e2e::ReadAvailable(door_.consoleMaster, nullptr)) {
+    close(door_.consoleMaster);
+    door_.consoleMaster = -1;
   }
-  if (callerFd_ >= 0 && !e2e::ReadAvailable(callerFd_, &caller_)) {
-    close(callerFd_);
-    callerFd_ = -1;
+  if (door_.caller >= 0 && !e2e::ReadAvailable(door_.caller, &caller_)) {
+    close(door_.caller);
+    door_.caller = -1;
   }
 }
 
 bool DoorProcess::WaitForCallerBytes(std::size_t total, Clock::time_point deadline) {
   while (caller_.size() < total) {
-    if (callerFd_ < 0 || e2e::MsLeft(deadline) == 0) return false;
+    if (door_.caller < 0 || e2e::MsLeft(deadline) == 0) return false;
     Pump(e2e::MsLeft(deadline));
   }
   return true;
@@ -79,9 +77,9 @@ bool DoorProcess::WaitForCallerBytes(std::size_t total, Clock::time_point deadli
 bool DoorProcess::Wait(Clock::time_point deadline, int& exitCode, rusage& usage) {
   for (;;) {
     int status = 0;
-    pid_t r = wait4(pid_, &status, WNOHANG, &usage);
-    if (r == pid_) {
-      pid_ = -1;
+    pid_t r = wait4(door_.pid, &status, WNOHANG, &usage);
+    if (r == door_.pid) {
+      door_.pid = -1;
       exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       return true;
     }

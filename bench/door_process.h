@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/temp_dir_for_tests.h"
+#include "tests/door_child.h"
 
 namespace bench {
 
@@ -27,7 +28,7 @@ class DoorProcess {
   DoorProcess(const DoorProcess&) = delete;
   DoorProcess& operator=(const DoorProcess&) = delete;
 
-  pid_t Pid() const { return pid_; }
+  pid_t Pid() const { return door_.pid; }
   void SendCaller(std::string_view bytes);
 
   // Reads both sides until the caller has received `total` bytes since the
@@ -43,9 +44,7 @@ class DoorProcess {
   // Reads what both sides hold, waiting at most timeoutMs for some.
   void Pump(int timeoutMs);
 
-  pid_t pid_ = -1;
-  int callerFd_ = -1;
-  int consoleFd_ = -1;
+  e2e::DoorChild door_;  // a side is -1 once it was found closed
   std::string caller_;
 };
 

@@ -17,6 +17,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "tests/exec_texts.h"
+
 extern char** environ;
 
 namespace e2e {
@@ -31,13 +33,6 @@ constexpr std::size_t kExitInfoSize = 2363;
 
 void SetCloseOnExec(int fd) { fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC); }
 void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
-
-std::vector<char*> Pointers(std::vector<std::string>& texts) {
-  std::vector<char*> pointers;
-  for (std::string& t : texts) pointers.push_back(t.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
 
 }  // namespace
 
@@ -78,8 +73,8 @@ DoorChild StartDoor(const std::string& program, const std::vector<std::string>& 
   const std::string path = std::filesystem::absolute(program).string();
   std::vector<std::string> argText{program};
   argText.insert(argText.end(), args.begin(), args.end());
-  std::vector<char*> argv = Pointers(argText);
-  std::vector<char*> envp = Pointers(envText);
+  std::vector<char*> argv = ExecTexts(argText);
+  std::vector<char*> envp = ExecTexts(envText);
   const std::string& cwd = dir.Path();
 
   door.pid = fork();

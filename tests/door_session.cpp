@@ -41,23 +41,18 @@ void WriteAll(int fd, std::string_view bytes) {
 }  // namespace
 
 DoorSession::DoorSession(const DoorDirectory& dir, const std::vector<std::string>& args,
-                         const std::vector<std::string>& env, bool rawConsole) {
-  DoorChild door = StartDoor(DoorProgram(), args, dir, env, rawConsole);
-  pid_ = door.pid;
-  callerFd_ = door.caller;
-  ptyMaster_ = door.consoleMaster;
-  ptySlave_ = door.consoleSlave;
-}
+                         const std::vector<std::string>& env, bool rawConsole)
+    : door_(StartDoor(DoorProgram(), args, dir, env, rawConsole)) {}
 
 DoorSession::DoorSession(const DoorDirectory& dir)
     : DoorSession(dir, {"1", "2", dir.Prefix(), dir.Prefix()}) {}
 
 DoorSession::~DoorSession() {
-  if (pid_ > 0) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
+  if (door_.pid > 0) {
+    kill(door_.pid, SIGKILL);
+    waitpid(door_.pid, nullptr, 0);
   }
-  for (int fd : {callerFd_, ptyMaster_, ptySlave_}) {
+  for (int fd : {door_.caller, door_.consoleMaster, door_.consoleSlave}) {
     if (fd >= 0) close(fd);
   }
 }
@@ -65,8 +60,8 @@ DoorSession::~DoorSession() {
 void DoorSession::SendCaller(std::string_view bytes) {
   // Keys typed after the door has let the line go are lost, as on a real
   // line; what the door sent before that is still there to read.
-  while (callerFd_ >= 0 && !bytes.empty()) {
-    ssize_t n = send(callerFd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  while (door_.caller >= 0 && !bytes.empty()) {
+    ssize_t n = send(door_.caller, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EPIPE || errno == ECONNRESET)) return;
     if (n < 0) Fail("write to the door");
@@ -74,33 +69,33 @@ void DoorSession::SendCaller(std::string_view bytes) {
   }
 }
 
-void DoorSession::PressLocal(std::string_view bytes) { WriteAll(ptyMaster_, bytes); }
+void DoorSession::PressLocal(std::string_view bytes) { WriteAll(door_.consoleMaster, bytes); }
 
 void DoorSession::HangUp() {
-  if (callerFd_ >= 0) close(callerFd_);
-  callerFd_ = -1;
+  if (door_.caller >= 0) close(door_.caller);
+  door_.caller = -1;
 }
 
 void DoorSession::StopSending() {
-  if (callerFd_ >= 0) shutdown(callerFd_, SHUT_WR);
+  if (door_.caller >= 0) shutdown(door_.caller, SHUT_WR);
 }
 
 void DoorSession::Signal(int signal) {
-  if (pid_ > 0) kill(pid_, signal);
+  if (door_.pid > 0) kill(door_.pid, signal);
 }
 
 void DoorSession::Pump(int timeoutMs) {
-  pollfd fds[2] = {{ptyMaster_, POLLIN, 0}, {callerFd_, POLLIN, 0}};
-  nfds_t count = callerFd_ >= 0 ? 2 : 1;
+  pollfd fds[2] = {{door_.consoleMaster, POLLIN, 0}, {door_.caller, POLLIN, 0}};
+  nfds_t count = door_.caller >= 0 ? 2 : 1;
   if (poll(fds, count, timeoutMs) < 0 && errno != EINTR) Fail("poll");
-  ReadAvailable(ptyMaster_, &local_);
-  if (callerFd_ >= 0 && !ReadAvailable(callerFd_, &caller_)) HangUp();
+  ReadAvailable(door_.consoleMaster, &local_);
+  if (door_.caller >= 0 && !ReadAvailable(door_.caller, &caller_)) HangUp();
 }
 
 bool DoorSession::WaitForCaller(std::string_view text, int timeoutMs) {
   auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   while (caller_.find(text) == std::string::npos) {
-    if (MsLeft(deadline) == 0 || callerFd_ < 0) return false;
+    if (MsLeft(deadline) == 0 || door_.caller < 0) return false;
     Pump(std::min(MsLeft(deadline), 50));
   }
   return true;
@@ -116,23 +111,23 @@ bool DoorSession::WaitForLocal(std::string_view text, int timeoutMs) {
 }
 
 int DoorSession::Wait(int timeoutMs) {
-  if (pid_ <= 0) return exitCode_;
+  if (door_.pid <= 0) return exitCode_;
   auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   int status = 0;
   for (;;) {
-    pid_t r = waitpid(pid_, &status, WNOHANG);
-    if (r == pid_) break;
+    pid_t r = waitpid(door_.pid, &status, WNOHANG);
+    if (r == door_.pid) break;
     if (r < 0 && errno != EINTR) Fail("waitpid");
     if (MsLeft(deadline) == 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-      pid_ = -1;
+      kill(door_.pid, SIGKILL);
+      waitpid(door_.pid, nullptr, 0);
+      door_.pid = -1;
       Pump(0);
       return exitCode_ = -1;
     }
     Pump(std::min(MsLeft(deadline), 20));
   }
-  pid_ = -1;
+  door_.pid = -1;
   // The door has ended: all it wrote is already waiting on both sides.
   Pump(0);
   if (WIFEXITED(status)) return exitCode_ = WEXITSTATUS(status);

@@ -48,7 +48,7 @@ class DoorSession {
   // Sends the door a signal (SIGKILL, SIGTERM, SIGHUP).
   void Signal(int signal);
   // The slave side of the local console, for its terminal settings.
-  int LocalTerminal() const { return ptySlave_; }
+  int LocalTerminal() const { return door_.consoleSlave; }
 
   // Reads until everything received so far on that side contains the text;
   // false when it has not come within the time.
@@ -67,10 +67,7 @@ class DoorSession {
   // Reads what is waiting on both sides, waiting at most that long for some.
   void Pump(int timeoutMs);
 
-  pid_t pid_ = -1;
-  int callerFd_ = -1;
-  int ptyMaster_ = -1;
-  int ptySlave_ = -1;
+  DoorChild door_;  // its caller is -1 once the test has hung up
   int exitCode_ = -1;
   std::string caller_;
   std::string local_;

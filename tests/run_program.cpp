@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/exec_texts.h"
+
 extern char** environ;
 
 namespace e2e {
@@ -32,13 +34,6 @@ std::vector<std::string> ChildEnvironment(const RunOptions& options) {
   }
   for (const std::string& s : options.setEnv) env.push_back(s);
   return env;
-}
-
-std::vector<char*> Pointers(std::vector<std::string>& texts) {
-  std::vector<char*> pointers;
-  for (std::string& t : texts) pointers.push_back(t.data());
-  pointers.push_back(nullptr);
-  return pointers;
 }
 
 // In the child, after fork: only async-signal-safe calls up to exec.
@@ -98,8 +93,8 @@ RunResult RunProgram(const std::string& program, const RunOptions& options) {
   args.push_back(program);
   args.insert(args.end(), options.args.begin(), options.args.end());
   std::vector<std::string> env = ChildEnvironment(options);
-  std::vector<char*> argv = Pointers(args);
-  std::vector<char*> envp = Pointers(env);
+  std::vector<char*> argv = ExecTexts(args);
+  std::vector<char*> envp = ExecTexts(env);
 
   int in[2], out[2], err[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
