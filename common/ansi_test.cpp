@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 
 namespace {
@@ -28,18 +29,13 @@ TEST(NumToText, DecimalWithoutPadding) {
   }
 }
 
-TEST(AnsiColor, NormalAndBrightColours) {
-  struct Case {
-    int foreground, background;
-    const char* sequence;
-  } const kCases[] = {
-      {7, 0, "\x1b[0;37;40m"},  {6, 0, "\x1b[0;33;40m"},  {0, 4, "\x1b[0;30;41m"},
-      {1, 0, "\x1b[0;34;40m"},  {2, 0, "\x1b[0;32;40m"},  {3, 0, "\x1b[0;36;40m"},
-      {4, 0, "\x1b[0;31;40m"},  {5, 0, "\x1b[0;35;40m"},  {8, 0, "\x1b[1;30;40m"},
-      {14, 1, "\x1b[1;33;44m"}, {15, 7, "\x1b[1;37;47m"}, {9, 2, "\x1b[1;34;42m"},
-      {12, 3, "\x1b[1;31;46m"}, {13, 5, "\x1b[1;35;45m"}, {11, 6, "\x1b[1;36;43m"},
-  };
-  for (const Case& c : kCases) {
+struct ColorCase {
+  int foreground, background;
+  const char* sequence;
+};
+
+void ExpectColors(std::span<const ColorCase> cases) {
+  for (const ColorCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.foreground) + " on " + std::to_string(c.background));
     EXPECT_EQ(
         AnsiColor(static_cast<ColorIndex>(c.foreground), static_cast<ColorIndex>(c.background))
@@ -48,25 +44,27 @@ TEST(AnsiColor, NormalAndBrightColours) {
   }
 }
 
+TEST(AnsiColor, NormalAndBrightColours) {
+  const ColorCase kCases[] = {
+      {7, 0, "\x1b[0;37;40m"},  {6, 0, "\x1b[0;33;40m"},  {0, 4, "\x1b[0;30;41m"},
+      {1, 0, "\x1b[0;34;40m"},  {2, 0, "\x1b[0;32;40m"},  {3, 0, "\x1b[0;36;40m"},
+      {4, 0, "\x1b[0;31;40m"},  {5, 0, "\x1b[0;35;40m"},  {8, 0, "\x1b[1;30;40m"},
+      {14, 1, "\x1b[1;33;44m"}, {15, 7, "\x1b[1;37;47m"}, {9, 2, "\x1b[1;34;42m"},
+      {12, 3, "\x1b[1;31;46m"}, {13, 5, "\x1b[1;35;45m"}, {11, 6, "\x1b[1;36;43m"},
+  };
+  ExpectColors(kCases);
+}
+
 // A colour byte beyond the range keeps its low colour bits, as a PC text
 // attribute would, and never yields a number outside the ANSI colours.
 TEST(AnsiColor, ValuesPastTheRangeKeepTheirColourBits) {
-  struct Case {
-    int foreground, background;
-    const char* sequence;
-  } const kCases[] = {
+  const ColorCase kCases[] = {
       {16, 0, "\x1b[0;30;40m"},  {30, 0, "\x1b[1;33;40m"},
       {44, 0, "\x1b[1;31;40m"},  // a settings line of "300" gives 44
       {255, 0, "\x1b[1;37;40m"}, {7, 8, "\x1b[0;37;40m"},
       {7, 255, "\x1b[0;37;47m"},
   };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(std::to_string(c.foreground) + " on " + std::to_string(c.background));
-    EXPECT_EQ(
-        AnsiColor(static_cast<ColorIndex>(c.foreground), static_cast<ColorIndex>(c.background))
-            .View(),
-        c.sequence);
-  }
+  ExpectColors(kCases);
 }
 
 TEST(AnsiColor, EveryResultFitsTenCharacters) {

@@ -14,18 +14,18 @@
 #include "doorkit/door_state.h"
 #include "platform/fake_platform.h"
 #include "platform/temp_dir_for_tests.h"
+#include "tests/door_screen_bytes.h"
 
 namespace {
 
 using namespace std::string_literals;
 
-const std::string kClear = "\x1b[0m\x1b[2J";
+using e2e::kClear;
+using e2e::kFarewell;
+using e2e::kField;
+using e2e::kSaving;
+
 const std::string kScreen = "\x1b[1;36mHello\r\n";
-const std::string kField = "\x1b[5;10H\x1b[1;33;40m";
-const std::string kSaving = "\x1b[16;30H\x1b[0;37;40mSaViNG youR PeLNiX";
-const std::string kFarewell = kClear +
-                              "\x1b[0;37;40mTHaNX FoR uSiNG PeLNiX V2.0 - CoDe By ZaNDoRiK"
-                              "\x1b[2;0H\x1b[0;37;40mReTuRNiNG To KoLVeRaN";
 
 // A remote call as start-up leaves it, in a door directory of its own.
 class DoorMainTest : public ::testing::Test {
@@ -36,7 +36,7 @@ class DoorMainTest : public ::testing::Test {
     DoorState.ComPort = 1;
     PendingIoError = 0;
     OpenConsole(platform::kStandardOutput);
-    dir_.Write("pelnix.ctl", "10\r\n5\r\n40\r\n14\r\n");
+    dir_.Write("pelnix.ctl", e2e::kControl);
     dir_.Write("pelnix.ans", kScreen);
     dir_.Write("pelnix.dat", "old\r\n");
   }
@@ -150,7 +150,7 @@ TEST_F(DoorMainTest, HangUpAfterTheSaveKeepsTheWholeEntry) {
   fake_.line.Deliver("abc\r");
   fake_.line.DropCarrierAfterSends((kClear + kScreen + kField + "abc" + kSaving).size());
   EXPECT_EQ(Run(), 0);
-  EXPECT_TRUE(fake_.files.output.ends_with("\xFE CARRIER LOST! \a\r\n")) << fake_.files.output;
+  EXPECT_TRUE(fake_.files.output.ends_with(e2e::kCarrierLost + "\r\n")) << fake_.files.output;
   EXPECT_EQ(fake_.line.sent, kClear + kScreen + kField + "abc" + kSaving);
   EXPECT_EQ(dir_.Read("pelnix.dat"), "old\r\nabc\r\n");
 }

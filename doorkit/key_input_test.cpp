@@ -15,6 +15,7 @@
 #include "doorkit/door_state.h"
 #include "doorkit/remote.h"
 #include "platform/fake_platform.h"
+#include "tests/door_screen_bytes.h"
 
 namespace {
 
@@ -36,11 +37,6 @@ struct FakeKit : platform::FakePlatform {
     };
   }
 };
-
-// What the local screen shows when a carrier loss ends the run.
-std::string LossScreen(const std::string& message) { return "\x1b[0m\x1b[2J"s + message + "\r\n"; }
-const std::string kCarrierLostBytes = "\xfe CARRIER LOST! \x07";
-const std::string kHangUpBytes = "\xfe BUMMER! User hanged up on ya \x07";
 
 struct KeyCase {
   const char* name;
@@ -339,9 +335,9 @@ struct LossCase {
 };
 
 const LossCase kLossCases[] = {
-    {"during a pause", "", 500, [] { Pause(110); }, kCarrierLostBytes},
-    {"during the wait for a key", "", 300, [] { ReadKeyCode(); }, kHangUpBytes},
-    {"during the ESC wait", "\x1b", 100, [] { ReadKeyCode(); }, kCarrierLostBytes},
+    {"during a pause", "", 500, [] { Pause(110); }, e2e::kCarrierLost},
+    {"during the wait for a key", "", 300, [] { ReadKeyCode(); }, e2e::kHangUp},
+    {"during the ESC wait", "\x1b", 100, [] { ReadKeyCode(); }, e2e::kCarrierLost},
 };
 
 TEST(KeyInput, CarrierLossEndsTheRunWithItsMessage) {
@@ -356,7 +352,7 @@ TEST(KeyInput, CarrierLossEndsTheRunWithItsMessage) {
     });
     EXPECT_EQ(ended, 0);
     EXPECT_EQ(run.clock.monotonicMs, c.dropAtMs);
-    EXPECT_EQ(run.files.output, "hi" + LossScreen(c.message));
+    EXPECT_EQ(run.files.output, "hi" + e2e::LossEnding(c.message));
     EXPECT_EQ(run.line.sent, "hi") << "nothing reaches the line after the loss";
     EXPECT_TRUE(run.line.deinitialised);
   }

@@ -13,14 +13,14 @@
 #include "doorkit/door_state.h"
 #include "doorkit/kit_test_support.h"
 #include "platform/fake_platform.h"
+#include "tests/door_screen_bytes.h"
 
 namespace {
 
 using namespace std::string_literals;
 
-const std::string kClear = "\x1b[0m\x1b[2J";
-const std::string kHangUpBytes = "\xfe BUMMER! User hanged up on ya \x07";
-const std::string kCarrierLostBytes = "\xfe CARRIER LOST! \x07";
+using e2e::kClear;
+using e2e::LossEnding;
 
 // Puts every console write into the trace as "out:<bytes>", so the order of
 // the two sides shows in one list.
@@ -68,7 +68,7 @@ TEST_F(RemoteTest, EmptySendTextOnlyChecksTheCarrier) {
 TEST_F(RemoteTest, EmptySendTextStillEndsARemoteCallWithoutCarrier) {
   kit.line.DropCarrierAt(0);
   EXPECT_EQ(platform::RunToEnd([] { SendText(""); }), 0);
-  EXPECT_EQ(kit.files.output, kClear + kHangUpBytes + "\r\n");
+  EXPECT_EQ(kit.files.output, LossEnding(e2e::kHangUp));
 }
 
 TEST_F(RemoteTest, LocalModeWritesTheConsoleOnlyAndNeverEndsForLackOfCarrier) {
@@ -118,7 +118,7 @@ TEST_F(RemoteTest, HangUpBeforeATextEndsTheRunOnTheLocalScreenOnly) {
   SendText("ab");
   kit.line.DropCarrierAfterSends(2);
   EXPECT_EQ(platform::RunToEnd([] { SendText("cd"); }), 0);
-  EXPECT_EQ(kit.files.output, "ab" + kClear + kHangUpBytes + "\r\n");
+  EXPECT_EQ(kit.files.output, "ab" + LossEnding(e2e::kHangUp));
   EXPECT_EQ(kit.line.sent, "ab");
   EXPECT_TRUE(DoorState.LocalMode);
   EXPECT_TRUE(kit.line.deinitialised);
@@ -131,8 +131,8 @@ TEST_F(RemoteTest, EndOnCarrierLossWritesTheMessageLocallyAndReleasesThePort) {
     const ShortText* message;
     std::string bytes;
   };
-  const Case kCases[] = {{&kHangUpMessage, kHangUpBytes},
-                         {&kCarrierLostMessage, kCarrierLostBytes}};
+  const Case kCases[] = {{&kHangUpMessage, e2e::kHangUp},
+                         {&kCarrierLostMessage, e2e::kCarrierLost}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.bytes);
     DoorState.LocalMode = false;
@@ -140,7 +140,7 @@ TEST_F(RemoteTest, EndOnCarrierLossWritesTheMessageLocallyAndReleasesThePort) {
     kit.trace.Clear();
     OpenConsole(platform::kStandardOutput);
     EXPECT_EQ(platform::RunToEnd([&] { EndOnCarrierLoss(*c.message); }), 0);
-    EXPECT_EQ(kit.files.output, kClear + c.bytes + "\r\n");
+    EXPECT_EQ(kit.files.output, LossEnding(c.bytes));
     EXPECT_EQ(kit.line.sent, "");
     EXPECT_EQ(kit.trace.Joined(), "status deinit");
   }
