@@ -17,19 +17,15 @@
 #include "doorkit/kit_test_support.h"
 #include "platform/fake_platform.h"
 #include "platform/temp_dir_for_tests.h"
+#include "tests/door_screen_bytes.h"
 
 namespace {
 
+using e2e::kConfigFailed;
+using e2e::kExitInfoFailed;
+using e2e::kFossilFailed;
+using e2e::kUsage;
 using kit_test::Pattern;
-
-const std::string kUsage =
-    "\xfe No parameter supplied or incorrect parameter\r\n"
-    "\xfe Startup as menu type 7 : PROGRAMNAME.EXE *N *P\r\n"
-    "\xfe                          PROGRAMNAME.EXE <Nodenr> <Comport>\r\n"
-    "\r\n";
-const std::string kConfigFailed = "\xfe Error while reading CONFIG.RA, halting \r\n";
-const std::string kFossilFailed = "\xfe Error during fossil installationfossildriver\r\n";
-const std::string kExitInfoFailed = "\xfe Error while reading EXITINFO.BBS, Halting \r\n";
 
 // The connect speed 9600 as the host writes it, low byte first.
 std::string ExitInfo(std::size_t size = kExitInfoRecordSize, std::string first = "\x80\x25") {

@@ -24,9 +24,6 @@ extern char** environ;
 namespace e2e {
 namespace {
 
-constexpr std::size_t kConfigSize = 6331;
-constexpr std::size_t kExitInfoSize = 2363;
-
 [[noreturn]] void Fail(const std::string& what) {
   throw std::runtime_error(what + ": " + std::strerror(errno));
 }

@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,8 +18,12 @@
 
 namespace e2e {
 
-// CONFIG.RA of 6331 bytes and EXITINFO.BBS of 2363 bytes whose first word is
-// the connect speed (0 for a local call), in the directory.
+// The sizes of the host's records, CONFIG.RA and EXITINFO.BBS.
+constexpr std::size_t kConfigSize = 6331;
+constexpr std::size_t kExitInfoSize = 2363;
+
+// CONFIG.RA and EXITINFO.BBS whose first word is the connect speed (0 for a
+// local call), in the directory.
 void WriteHostFiles(const platform::TempDir& dir, uint16_t connectSpeed);
 
 // A started door. The descriptors are the test's, close-on-exec and

@@ -1,14 +1,26 @@
 // The bytes a run of the door shows, as the door's tests expect them on
-// the caller's line and the local screen: the clear-screen, the entry field
-// of the usual control file, the saving and aborting messages, the farewell
-// and the two messages of a lost caller with the screen they end. Shared by
-// the unit tests of the kit and the main flow and the end-to-end tests.
+// the caller's line and the local screen: the start-up's messages, the
+// clear-screen, the entry field of the usual control file, the saving and
+// aborting messages, the farewell and the two messages of a lost caller
+// with the screen they end. Shared by the unit tests of the kit and of the
+// main flow and by the end-to-end tests.
 #pragma once
 
 #include <string>
 
 namespace e2e {
 
+// The start-up's messages on the local screen.
+inline const std::string kUsage =
+    "\xfe No parameter supplied or incorrect parameter\r\n"
+    "\xfe Startup as menu type 7 : PROGRAMNAME.EXE *N *P\r\n"
+    "\xfe                          PROGRAMNAME.EXE <Nodenr> <Comport>\r\n"
+    "\r\n";
+inline const std::string kConfigFailed = "\xfe Error while reading CONFIG.RA, halting \r\n";
+inline const std::string kFossilFailed = "\xfe Error during fossil installationfossildriver\r\n";
+inline const std::string kExitInfoFailed = "\xfe Error while reading EXITINFO.BBS, Halting \r\n";
+
+// The main flow's screens.
 inline const std::string kClear = "\x1b[0m\x1b[2J";
 // The field of the control file "10", "5", "40", "14".
 inline const std::string kControl = "10\r\n5\r\n40\r\n14\r\n";

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "platform/temp_dir_for_tests.h"
+#include "tests/door_child.h"
+#include "tests/door_screen_bytes.h"
 #include "tests/run_program.h"
 
 namespace e2e {
@@ -20,18 +22,6 @@ namespace {
 
 using platform::TempDir;
 using std::string;
-
-constexpr std::size_t kConfigSize = 6331;
-constexpr std::size_t kExitInfoSize = 2363;
-
-const string kUsage =
-    "\xfe No parameter supplied or incorrect parameter\r\n"
-    "\xfe Startup as menu type 7 : PROGRAMNAME.EXE *N *P\r\n"
-    "\xfe                          PROGRAMNAME.EXE <Nodenr> <Comport>\r\n"
-    "\r\n";
-const string kConfigFailed = "\xfe Error while reading CONFIG.RA, halting \r\n";
-const string kFossilFailed = "\xfe Error during fossil installationfossildriver\r\n";
-const string kExitInfoFailed = "\xfe Error while reading EXITINFO.BBS, Halting \r\n";
 
 // A record of the given size; the first two bytes are the connect speed.
 string Record(std::size_t size, const string& first = string(2, '\0')) {
