@@ -16,9 +16,13 @@
 #include "platform/forwarding_files_for_tests.h"
 #include "platform/posix_platform.h"
 #include "platform/temp_dir_for_tests.h"
+#include "tests/picker_texts.h"
 
 namespace {
 
+using e2e::kDatMessage;
+using e2e::kSetMessage;
+using e2e::Lines;
 using std::string;
 
 const string kBright = "\x1b[1;33;40m";
@@ -31,12 +35,6 @@ uint32_t DrawAt(platform::TimeOfDay t, uint32_t bound) {
       uint32_t{t.second} << 24 | uint32_t{t.hundredths} << 16 | uint32_t{t.hour} << 8 | t.minute;
   seed = seed * 134775813u + 1u;
   return static_cast<uint32_t>((uint64_t{seed} * bound) >> 32);
-}
-
-string Lines(const std::vector<string>& lines) {
-  string bytes;
-  for (const string& l : lines) bytes += l + "\r\n";
-  return bytes;
 }
 
 class PickerTest : public ::testing::Test {
@@ -195,10 +193,10 @@ TEST_F(PickerTest, MissingOrUnreadableFilesGetTheirMessage) {
     string failName;  // an open of this name is refused with 5
     string message;
   } const kCases[] = {
-      {"no settings", false, true, "", "\xfe error with pelnix.set \r\n"},
-      {"settings refused", true, true, "pelnix.set", "\xfe error with pelnix.set \r\n"},
-      {"no entries", true, false, "", "\xfe error with pelnix.dat \r\n"},
-      {"entries refused", true, true, "pelnix.dat", "\xfe error with pelnix.dat \r\n"},
+      {"no settings", false, true, "", kSetMessage},
+      {"settings refused", true, true, "pelnix.set", kSetMessage},
+      {"no entries", true, false, "", kDatMessage},
+      {"entries refused", true, true, "pelnix.dat", kDatMessage},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -220,7 +218,7 @@ TEST_F(PickerTest, MissingOrUnreadableFilesGetTheirMessage) {
 TEST_F(PickerTest, EntriesMessageNamesPelnixDatWhateverTheName) {
   Settings(Lines({"news.ans", "other.txt", "1", "1", "1"}));
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(fake.files.errors, "\xfe error with pelnix.dat \r\n");
+  EXPECT_EQ(fake.files.errors, kDatMessage);
 }
 
 TEST_F(PickerTest, DisplayFileThatCannotBeCreatedEndsTheRun) {

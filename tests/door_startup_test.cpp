@@ -30,14 +30,6 @@ string Record(std::size_t size, const string& first = string(2, '\0')) {
   return bytes;
 }
 
-// "Runtime error NNN at FILE:LINE" and CR LF, alone.
-bool IsReport(const string& output, const string& digits, const string& file) {
-  string head = "Runtime error " + digits + " at " + file + ":";
-  if (!output.starts_with(head) || !output.ends_with("\r\n")) return false;
-  string line = output.substr(head.size(), output.size() - head.size() - 2);
-  return !line.empty() && line.find_first_not_of("0123456789") == string::npos;
-}
-
 bool PassedStartUp(const RunResult& r) {
   return r.exitCode == 2 && r.output.starts_with("Runtime error 002 at ") &&
          r.output.find('\xfe') == string::npos;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/temp_dir_for_tests.h"
+#include "tests/picker_texts.h"
 #include "tests/run_program.h"
 
 namespace e2e {
@@ -19,22 +20,9 @@ namespace {
 using platform::TempDir;
 using std::string;
 
-const string kSetMessage = "\xfe error with pelnix.set \r\n";
-const string kDatMessage = "\xfe error with pelnix.dat \r\n";
-
-string Lines(const std::vector<string>& lines) {
-  string bytes;
-  for (const string& l : lines) bytes += l + "\r\n";
-  return bytes;
-}
-
-// "Runtime error NNN at picker_main.cpp:LINE" and CR LF.
+// The run-time error report of the picker for that code.
 bool IsReport(const string& output, const string& digits) {
-  string head = "Runtime error " + digits + " at picker_main.cpp:";
-  if (output.rfind(head, 0) != 0 || output.size() < head.size() + 3) return false;
-  string line = output.substr(head.size(), output.size() - head.size() - 2);
-  return output.substr(output.size() - 2) == "\r\n" && !line.empty() &&
-         line.find_first_not_of("0123456789") == string::npos;
+  return e2e::IsReport(output, digits, "picker_main.cpp");
 }
 
 class PickerRun : public ::testing::Test {

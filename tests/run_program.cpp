@@ -1,4 +1,4 @@
-// RunProgram of run_program.h, over fork and exec.
+// RunProgram of run_program.h, over fork and exec, and IsReport.
 #include "tests/run_program.h"
 
 #include <fcntl.h>
@@ -166,6 +166,13 @@ RunResult RunProgram(const std::string& program, const RunOptions& options) {
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.termSignal = WTERMSIG(status);
   return result;
+}
+
+bool IsReport(std::string_view output, std::string_view digits, std::string_view file) {
+  std::string head = "Runtime error " + std::string(digits) + " at " + std::string(file) + ":";
+  if (!output.starts_with(head) || !output.ends_with("\r\n")) return false;
+  std::string_view line = output.substr(head.size(), output.size() - head.size() - 2);
+  return !line.empty() && line.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 }  // namespace e2e

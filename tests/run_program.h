@@ -1,7 +1,8 @@
 // End-to-end support: runs a built program (or any command) as a child with
 // chosen arguments, environment changes, working directory, inherited
 // descriptors and bytes on its standard input; captures its standard output,
-// standard error and exit code, and kills it when it hangs.
+// standard error and exit code, and kills it when it hangs; and the check of
+// the run-time error report that a program's run can end with.
 #pragma once
 
 #include <sys/types.h>
@@ -44,5 +45,9 @@ bool HaveCommand(std::string_view name);
 
 // Runs the program (a path, or a name looked up on PATH) to its end.
 RunResult RunProgram(const std::string& program, const RunOptions& options = {});
+
+// Whether the output is the run-time error report alone: "Runtime error NNN
+// at FILE:LINE" and CR LF, with NNN the digits given.
+bool IsReport(std::string_view output, std::string_view digits, std::string_view file);
 
 }  // namespace e2e
