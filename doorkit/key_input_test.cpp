@@ -13,6 +13,7 @@
 #include "common/io_error.h"
 #include "common/text_file.h"
 #include "doorkit/door_state.h"
+#include "doorkit/kit_test_support.h"
 #include "doorkit/remote.h"
 #include "platform/fake_platform.h"
 #include "tests/door_screen_bytes.h"
@@ -21,22 +22,7 @@ namespace {
 
 using namespace std::string_literals;
 
-// Fake time after which a test that still waits is ended with exit code 253,
-// so that a wrong key table fails instead of waiting for ever.
-constexpr uint64_t kWatchdogMs = 15 * 60 * 1000;
-
-// A fake platform with the kit's globals as start-up leaves them for a call.
-struct FakeKit : platform::FakePlatform {
-  explicit FakeKit(bool localMode = false) {
-    DoorState.LocalMode = localMode;
-    DoorState.ComPort = 1;
-    PendingIoError = 0;
-    OpenConsole(platform::kStandardOutput);
-    clock.onLineFlush = [this] {
-      if (clock.monotonicMs > kWatchdogMs) end.End(253);
-    };
-  }
-};
+using FakeKit = kit_test::CallKit;
 
 struct KeyCase {
   const char* name;

@@ -1,9 +1,11 @@
-// Helpers for the kit's unit tests: bytes that show a cut or a shift, and a
+// Helpers for the kit's unit tests: bytes that show a cut or a shift, a
 // fake platform with the kit's globals as they are at program start and the
-// console on standard output.
+// console on standard output, and one with them as start-up leaves them for
+// a call, with a watchdog on the fake time.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "common/io_error.h"
@@ -25,6 +27,24 @@ struct FreshKit : platform::FakePlatform {
     DoorState = DoorStateRecord{};
     PendingIoError = 0;
     OpenConsole(platform::kStandardOutput);
+  }
+};
+
+// Fake time after which a test that still waits is ended with exit code 253,
+// so that a wrong key table or a key handled wrongly fails the test instead
+// of hanging it.
+inline constexpr uint64_t kWatchdogMs = 15 * 60 * 1000;
+
+// Port 1 (COM2), a remote call unless localMode, nothing pending.
+struct CallKit : platform::FakePlatform {
+  explicit CallKit(bool localMode = false) {
+    DoorState.LocalMode = localMode;
+    DoorState.ComPort = 1;
+    PendingIoError = 0;
+    OpenConsole(platform::kStandardOutput);
+    clock.onLineFlush = [this] {
+      if (clock.monotonicMs > kWatchdogMs) end.End(253);
+    };
   }
 };
 

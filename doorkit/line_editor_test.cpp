@@ -11,29 +11,17 @@
 #include "common/io_error.h"
 #include "common/text_file.h"
 #include "doorkit/door_state.h"
+#include "doorkit/kit_test_support.h"
 #include "platform/fake_platform.h"
 
 namespace {
 
 using namespace std::string_literals;
 
-// Fake time after which an edit that still waits is ended with exit code
-// 253, so that a key handled wrongly fails the test instead of hanging it.
-constexpr uint64_t kWatchdogMs = 15 * 60 * 1000;
-
-// A fake platform with the kit's globals as start-up leaves them for a
-// remote call.
-struct FakeKit : platform::FakePlatform {
-  FakeKit() {
-    DoorState.LocalMode = false;
-    DoorState.ComPort = 1;
-    DoorState.EditEndKey = 99;
-    PendingIoError = 0;
-    OpenConsole(platform::kStandardOutput);
-    clock.onLineFlush = [this] {
-      if (clock.monotonicMs > kWatchdogMs) end.End(253);
-    };
-  }
+// A remote call as start-up leaves it, with a stale end key that each edit
+// must replace.
+struct FakeKit : kit_test::CallKit {
+  FakeKit() { DoorState.EditEndKey = 99; }
 
   // The caller types each key on its own, a second apart, so that no key is
   // taken as the rest of an ESC sequence or of an extended pair.
