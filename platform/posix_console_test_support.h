@@ -1,5 +1,5 @@
 // Helpers for the tests of the local console, the clock and the end of the
-// run: a pseudo-terminal whose master side plays the sysop's terminal, a
+// run: a pseudo-terminal whose master side plays the sysop's terminal, the
 // comparison of terminal settings, a child process for the ways a run ends,
 // and an end of the run that throws so a test sees the exit code in-process.
 #pragma once
@@ -12,11 +12,11 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <string_view>
 
 #include "platform/platform.h"
+#include "platform/terminal_settings_for_tests.h"
 
 namespace platform {
 
@@ -52,12 +52,6 @@ struct PseudoTerminal {
   int master = -1;
   int slave = -1;
 };
-
-inline bool SameSettings(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
-         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
-}
 
 // Waits until the descriptor has input, at most a generous 10 seconds.
 inline bool WaitReadable(int fd) {

@@ -13,10 +13,10 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <string>
 #include <thread>
 
+#include "platform/terminal_settings_for_tests.h"
 #include "tests/door_session.h"
 #include "tests/fault_fixture.h"
 
@@ -28,6 +28,7 @@ using e2e::kClear;
 using e2e::kFarewell;
 using e2e::kField;
 using e2e::kSaving;
+using platform::SameSettings;
 using namespace std::string_literals;
 
 const std::string kScreen = "\x1b[1;36mWall\r\n";
@@ -204,12 +205,6 @@ class PtyLine {
   std::string name_;
   std::string got_;
 };
-
-bool SameSettings(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
-         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
-}
 
 TEST(LinePty, ASerialRunOnAPseudoTerminalKeepsItsSettings) {
   struct Case {
