@@ -26,8 +26,8 @@ constexpr std::size_t kExitInfoSize = 2363;
 // local call), in the directory.
 void WriteHostFiles(const platform::TempDir& dir, uint16_t connectSpeed);
 
-// A started door. The descriptors are the test's, close-on-exec and
-// non-blocking but for the slave side, which the test may close or keep.
+// A started door. The descriptors are the test's ends, all close-on-exec,
+// all non-blocking but the slave side, which the test may close or keep.
 struct DoorChild {
   pid_t pid = -1;
   int caller = -1;         // the caller's end of the socketpair
