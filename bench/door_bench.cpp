@@ -73,7 +73,7 @@ void EndDoor(bench::DoorProcess& door, rusage& usage) {
 
 // The lines a board hands its caller on: bytes as they are, and telnet.
 struct LineKind {
-  const char* spec;
+  const char* setting;
   const char* name;
 };
 constexpr LineKind kRawSocket = {"fd:3", "raw socket"};
@@ -86,7 +86,7 @@ void ScreenDelivery(const std::string& bin, const LineKind& line, bool reportMem
   std::string expected = ScreenAndField(screen);
 
   auto start = Clock::now();
-  bench::DoorProcess door(bin + "/door", dir, line.spec);
+  bench::DoorProcess door(bin + "/door", dir, line.setting);
   if (!door.WaitForCallerBytes(expected.size(), start + std::chrono::seconds(300)) ||
       door.Caller().compare(0, expected.size(), expected) != 0) {
     bench::Fail("the caller did not receive the screen file intact");
@@ -155,7 +155,7 @@ void WaitingDoor(const std::string& bin, const LineKind& line, bool measureIdle)
   std::string screen = ScreenArt(2000);
   WriteDoorFiles(dir, screen);
   std::string expected = ScreenAndField(screen);
-  bench::DoorProcess door(bin + "/door", dir, line.spec);
+  bench::DoorProcess door(bin + "/door", dir, line.setting);
   if (!door.WaitForCallerBytes(expected.size(), Clock::now() + std::chrono::seconds(60))) {
     bench::Fail("the door did not reach its entry field");
   }
