@@ -140,8 +140,9 @@ std::string_view CommandLineText();
 // An environment variable's value, "" when it is not set.
 std::string_view EnvironmentValue(const char* name);
 
-// Binds the POSIX implementations and installs the run's signal handling
-// (posix_platform.h has the door's extra start-up call for the keyboard).
+// Holds closed standard streams open on /dev/null, binds the POSIX
+// implementations and installs the run's signal handling (posix_platform.h
+// has the door's extra start-up call for the keyboard).
 void BindPosixPlatform();
 
 }  // namespace platform

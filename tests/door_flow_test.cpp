@@ -4,6 +4,8 @@
 // control lines, the end-marker cut, a hang-up after the save and twenty
 // nodes saving into one entries file at the same moment.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -13,6 +15,7 @@
 #include "platform/temp_dir_for_tests.h"
 #include "tests/door_session.h"
 #include "tests/fault_fixture.h"
+#include "tests/run_program.h"
 
 namespace {
 
@@ -173,6 +176,44 @@ TEST(DoorFlow, EveryRunCutsTheEndMarker) {
     RunResult run = RunTyping(dir, kField, c.keys);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(dir.Read("pelnix.dat"), c.after);
+  }
+}
+
+// A board may start the door with a standard stream closed. No file the door
+// opens may then take that stream's place: the caller still gets the whole
+// run and the entries file only the entry.
+TEST(DoorFlow, ClosedStandardStreamsTakeNoFile) {
+  struct Case {
+    const char* name;
+    const char* closing;  // the shell's redirection that closes them
+  };
+  const Case kCases[] = {
+      {"standard output closed", ">&-"},
+      {"standard input closed", "<&-"},
+      {"all three closed", "<&- >&- 2>&-"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    DoorDirectory dir;
+    FillDoorFiles(dir, "old\r\n");
+    int line[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, line), 0);
+    // The keys wait on the line until the editor reads them.
+    ASSERT_EQ(write(line[0], "abc\r", 4), 4);
+    e2e::RunOptions options;
+    options.prefix = {"sh", "-c", std::string("exec \"$0\" \"$@\" ") + c.closing};
+    options.args = {"1", "2", dir.Prefix(), dir.Prefix()};
+    options.setEnv = {"RA=" + dir.Path(), "FOSSIL_COM2=fd:3"};
+    options.workingDirectory = dir.Path();
+    options.descriptors = {{3, line[1]}};
+    e2e::RunResult run = e2e::RunProgram(e2e::ProgramPath("door"), options);
+    close(line[1]);
+    std::string caller;
+    e2e::ReadAvailable(line[0], &caller);
+    close(line[0]);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(caller, kClear + kScreen + kField + "abc" + kSaving + kFarewell);
+    EXPECT_EQ(dir.Read("pelnix.dat"), "old\r\nabc\r\n");
   }
 }
 

@@ -314,6 +314,47 @@ TEST_F(PickerRun, EmptyEntriesNameReadsTheStandardInput) {
   EXPECT_EQ(dir.Read("news.ans"), "\x1b[1;33;40m\x1b[5;10H");
 }
 
+// A board may start the picker with a standard stream closed. No file the
+// picker opens may then take that stream's place.
+TEST_F(PickerRun, ClosedStandardStreamsTakeNoFile) {
+  dir.Write("pelnix.dat", Lines({"entry"}));
+  struct Case {
+    const char* what;
+    const char* closing;  // the shell's redirection that closes it
+    std::vector<string> settings;
+    string input;
+    string report;  // the console text, "" when standard error is closed
+  } const kCases[] = {
+      {"standard error closed, entries from standard input",
+       "2>&-",
+       {"news.ans", "", "10", "5", "14"},
+       Lines({"one", "two"}),
+       ""},
+      {"standard output closed, display to standard output",
+       ">&-",
+       {"", "pelnix.dat", "10", "5", "14"},
+       "",
+       "Getting Number 1 Of 1"
+       "10514"
+       "entry"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    dir.Write("pelnix.set", Lines(c.settings));
+    dir.Write("news.ans", "old display");
+    RunOptions options;
+    options.prefix = {"sh", "-c", string("exec \"$0\" \"$@\" ") + c.closing};
+    options.input = c.input;
+    RunResult r = Run({dir.Prefix()}, options);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.errors, c.report);
+    if (!c.settings[0].empty()) {
+      // Read twice from the standard input, the second time at its end.
+      EXPECT_EQ(dir.Read("news.ans"), "\x1b[1;33;40m\x1b[5;10H");
+    }
+  }
+}
+
 TEST_F(PickerRun, SettingsFileNameFromTheParameter) {
   dir.MakeDirectory("Bbs");
   dir.Write("Bbs/PELNIX.SET", Lines({"news.ans", "pelnix.dat", "1", "2", "3"}));
