@@ -70,10 +70,14 @@ ProcessEnd& PosixProcessEnd() {
 void InstallSignalHandling() {
   for (int s : kEndingSignals) Handle(s, OnEndingSignal);
   for (int s : kFatalSignals) Handle(s, OnFatalSignal);
+  // A write to a closed line or pipe, and one past the file size limit, is
+  // a failure the write reports (past the limit, as a full disk), never a
+  // signal that kills the run halfway through a line.
   struct sigaction ignore = {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, nullptr);
+  sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 }  // namespace platform

@@ -1,7 +1,8 @@
 // Tests of the end of the run and its signal handling, each in a child
 // process: the restore hooks run on every way out, the ending signals give
 // exit code 255 with the terminal put back, fatal signals still kill the
-// process by their own name, and a write to a closed pipe is just a failure.
+// process by their own name, and a write to a closed pipe or past the file
+// size limit is just a failure.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -13,6 +14,7 @@
 #include "platform/posix_console_test_support.h"
 #include "platform/posix_platform.h"
 #include "platform/restore_hooks.h"
+#include "platform/temp_dir_for_tests.h"
 
 namespace platform {
 namespace {
@@ -111,6 +113,25 @@ TEST(PosixEnd, WriteToAClosedPipeIsAFailureNotASignal) {
     bool failed = write(fds[1], "x", 1) == -1 && errno == EPIPE;
     _exit(failed ? 0 : 2);
   }));
+  EXPECT_EQ(ExitCode(status), 0);
+}
+
+// A file size limit (ulimit -f) makes a write that would pass it fail, as a
+// full disk does, instead of killing the run with SIGXFSZ.
+TEST(PosixEnd, WritePastTheFileSizeLimitIsAFailureNotASignal) {
+  TempDir dir;
+  const std::string path = dir.PathOf("limited");
+  int status = WaitForChild(StartChild([&] {
+    InstallSignalHandling();
+    rlimit limit = {8, 8};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(1);
+    OpenResult file = PosixFiles().Open(path, OpenMode::kCreate);
+    if (file.code != 0) _exit(1);
+    IoResult wrote =
+        PosixFiles().Write(file.handle, reinterpret_cast<const uint8_t*>("0123456789"), 10);
+    _exit(wrote.count == 8 && wrote.code == 101 ? 0 : 2);
+  }));
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by " << strsignal(WTERMSIG(status));
   EXPECT_EQ(ExitCode(status), 0);
 }
 

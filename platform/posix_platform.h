@@ -23,7 +23,8 @@ bool FossilLineHoldsInput();
 
 // Installs the signal handling of the run: SIGINT, SIGHUP and SIGTERM end it
 // with exit code 255, fatal signals restore the terminal and the line first,
-// and SIGPIPE is ignored so that a write to a closed line is just a failure.
+// and SIGPIPE and SIGXFSZ are ignored so that a write to a closed line or
+// past the file size limit is just a failure.
 void InstallSignalHandling();
 
 // Puts a terminal keyboard in raw mode for the run (the door only: the

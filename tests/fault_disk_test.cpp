@@ -3,10 +3,12 @@
 // the run-time error report at the saving message, and leave the entries
 // file exactly as it was, also when part of the line would still have fit.
 // A run that saves nothing ends normally. Mounting needs root (or the
-// right to mount): elsewhere the test is skipped with a message.
+// right to mount): elsewhere the test is skipped with a message. A file size
+// limit that the entries file has reached stops the save the same way.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -100,6 +102,43 @@ TEST(FaultDisk, AFullDiskStopsTheSaveAndKeepsTheEntriesFile) {
     } else {
       EXPECT_TRUE(door.Caller().ends_with(e2e::kFarewell));
     }
+  }
+}
+
+// A file size limit (ulimit -f) that a board sets for its doors, reached by
+// the entries file: the save fails as on a full disk, and the run ends with
+// 101 and the report, the file unchanged, instead of dying by SIGXFSZ.
+TEST(FaultDisk, AFileSizeLimitStopsTheSaveLikeAFullDisk) {
+  struct Case {
+    const char* name;
+    std::size_t room;  // bytes the limit leaves beyond the entries file
+  };
+  const Case kCases[] = {
+      {"the file is at the limit", 0},
+      {"part of the line would fit", 3},
+  };
+  std::string entries;
+  for (int i = 0; i < 128; ++i) entries += "abcdef\r\n";
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  if (before.rlim_max != RLIM_INFINITY && before.rlim_max < entries.size() + 64) {
+    GTEST_SKIP() << "the file size limit here is already below what the test needs";
+  }
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    DoorDirectory dir;
+    e2e::FillDoorFiles(dir, "\x1b[1;36mWall\r\n", entries);
+    // The door inherits the limit; the test takes its own back at once.
+    rlimit limited = before;
+    limited.rlim_cur = entries.size() + c.room;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    DoorSession door(dir);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
+    ASSERT_TRUE(door.WaitForCaller(e2e::kField)) << door.Local();
+    door.SendCaller("a new entry\r");
+    EXPECT_EQ(door.Wait(), 101);
+    EXPECT_EQ(dir.Read("pelnix.dat"), entries) << "the entries file changed";
+    EXPECT_NE(door.Local().find("Runtime error 101"), std::string::npos) << door.Local();
   }
 }
 
