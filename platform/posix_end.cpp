@@ -16,9 +16,11 @@ namespace {
 
 constexpr uint8_t kBreakExitCode = 255;
 constexpr int kEndingSignals[] = {SIGINT, SIGHUP, SIGTERM};
-// SIGQUIT dumps core like a fault; with the terminal's signal keys off only
-// a kill sends it.
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+// The faults, and every other signal whose default action ends the process,
+// so that none of them leaves the terminal raw. SIGQUIT dumps core like a
+// fault; with the terminal's signal keys off only a kill sends it.
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT, SIGQUIT,   SIGTRAP,
+                                 SIGSYS,  SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF};
 
 class PosixEnd : public ProcessEnd {
  public:

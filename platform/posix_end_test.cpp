@@ -83,7 +83,9 @@ TEST(PosixEnd, EndingSignalsEndTheRunWith255AndPutTheTerminalBack) {
 }
 
 TEST(PosixEnd, FatalSignalsRestoreThenDieByTheSignal) {
-  const int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+  // The faults, and every other signal whose default action ends a process.
+  const int kSignals[] = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT, SIGQUIT,   SIGTRAP,
+                          SIGSYS,  SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF};
   for (int signal : kSignals) {
     SCOPED_TRACE(strsignal(signal));
     int report[2];
