@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "platform/fossil_line_test_support.h"
+#include "platform/line_backend.h"
 
 namespace platform {
 namespace {
@@ -137,6 +138,31 @@ TEST_F(FossilSerialTest, TelnetOverATerminalDescriptorDecodesToo) {
   ASSERT_EQ(line.Initialise(kPort), kOpened);
   WriteBytes(master_, std::string("\xff\xff\r\0", 4));
   EXPECT_EQ(ReceiveBytes(line, kPort, 2), "\xff\r");
+}
+
+TEST(SerialRestore, HangUpOnCloseStaysClearedOnlyWhereTheDoorsCloseCouldDropDtr) {
+  struct Case {
+    const char* name;
+    bool modemLines;
+    bool doorOpenedIt;
+    bool hangUpOnClose;
+  };
+  const Case kCases[] = {
+      {"modem line the door opened: its close may be the last", true, true, false},
+      {"modem line inherited from the board, which still holds it", true, false, true},
+      {"pseudo-terminal: no DTR to drop", false, true, true},
+      {"inherited pseudo-terminal", false, false, true},
+  };
+  termios board{};
+  board.c_cflag = CS8 | CREAD | HUPCL;
+  board.c_lflag = ICANON | ECHO;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    termios restored = SettingsToRestore(board, c.modemLines, c.doorOpenedIt);
+    EXPECT_EQ((restored.c_cflag & HUPCL) != 0, c.hangUpOnClose);
+    EXPECT_EQ(restored.c_cflag & ~HUPCL, board.c_cflag & ~HUPCL);
+    EXPECT_EQ(restored.c_lflag, board.c_lflag);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 // handler.
 #pragma once
 
+#include <termios.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -41,6 +43,12 @@ class LineBackend {
 // Each opens one kind of line and returns it, or nullptr with the reason in
 // `why`. A backend is opened at most once at a time.
 LineBackend* OpenSerialDevice(const std::string& path, std::string& why);
+
+// The settings a serial line gets back when the run ends: the board's, except
+// that on a device with modem lines that the door opened itself hang-up-on-
+// close stays cleared, since the door's close may be the last one and would
+// drop DTR, hanging up the caller the board is about to take back.
+termios SettingsToRestore(const termios& board, bool modemLines, bool doorOpenedIt);
 LineBackend* OpenInheritedDescriptor(int descriptor, std::string& why);
 // The terminal case of OpenInheritedDescriptor, in line_serial.cpp.
 LineBackend* OpenInheritedTerminal(int descriptor, std::string& why);

@@ -2,7 +2,8 @@
 // opens itself, or an inherited descriptor that is a terminal. The line is
 // put in raw 8N1 for the run, at the speed the board set, and its settings
 // are restored on every way out. DTR is never dropped: hang-up-on-close is
-// cleared for the run and the door never hangs up. The carrier is DCD where
+// cleared for the run (and stays cleared on a modem line the door opened
+// itself, whose close may be the last) and the door never hangs up. The carrier is DCD where
 // the device has modem lines; a device without them (a pseudo-terminal) has
 // its carrier while its other side is open.
 #include <fcntl.h>
@@ -55,7 +56,8 @@ class SerialLine final : public DescriptorLine {
 
   void Release() override {
     if (fd_ < 0) return;
-    tcsetattr(fd_, TCSANOW, &saved_);
+    termios restored = SettingsToRestore(saved_, modemLines_, owned_);
+    tcsetattr(fd_, TCSANOW, &restored);
     Detach();
   }
 
@@ -67,6 +69,12 @@ class SerialLine final : public DescriptorLine {
 SerialLine serial;
 
 }  // namespace
+
+termios SettingsToRestore(const termios& board, bool modemLines, bool doorOpenedIt) {
+  termios restored = board;
+  if (modemLines && doorOpenedIt) restored.c_cflag &= ~HUPCL;
+  return restored;
+}
 
 LineBackend* OpenSerialDevice(const std::string& path, std::string& why) {
   // Non-blocking, so the open does not wait for a carrier; no controlling
