@@ -75,6 +75,21 @@ void SendQuietly(int socket, const void* bytes, std::size_t size) {
   [[maybe_unused]] ssize_t sent = send(socket, bytes, size, MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
+// Starts a child with standard input on /dev/null and standard output on
+// `output`, which it closes; -1 with errno set when either is missing or the
+// start fails.
+pid_t StartWithOutput(ChildPlan plan, int output) {
+  const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  plan.input = nothing;
+  plan.output = output;
+  const pid_t pid = output == -1 || nothing == -1 ? -1 : StartChild(plan);
+  const int error = errno;
+  if (output != -1) close(output);
+  if (nothing != -1) close(nothing);
+  errno = error;
+  return pid;
+}
+
 class TrialHost {
  public:
   TrialHost(int listener, int signalPipe, const HostPaths& paths)
@@ -228,23 +243,17 @@ class TrialHost {
       return;
     }
     const std::string screenLog = paths_.ScreenLog(node);
-    const int screen = open(screenLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
     ChildPlan plan;
     plan.program = paths_.doorProgram;
     plan.args = {std::to_string(node), "1", paths_.NodeDir(node), paths_.doorDir};
     plan.environment = DoorEnvironment(
         {"RA=" + paths_.raDir, "FOSSIL_COM1=telnet:" + std::to_string(kLineDescriptor)});
     plan.directory = paths_.NodeDir(node);
-    plan.input = nothing;
-    plan.output = screen;
     plan.line = caller.socket;
-    const pid_t pid = screen == -1 || nothing == -1 ? -1 : StartChild(plan);
-    const int error = errno;
-    if (screen != -1) close(screen);
-    if (nothing != -1) close(nothing);
+    const pid_t pid = StartWithOutput(
+        plan, open(screenLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (pid < 0) {
-      LogLine(NodeText(node) + "cannot start the door: " + std::strerror(error));
+      LogLine(NodeText(node) + "cannot start the door: " + std::strerror(errno));
       CloseCaller(node);
       return;
     }
@@ -288,7 +297,6 @@ class TrialHost {
       pickerQueue_.pop_front();
       const int log =
           open(paths_.pickerLog.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-      const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
       if (log != -1) {
         // The picker's report has no line end of its own.
         const std::string header = std::string(lseek(log, 0, SEEK_END) > 0 ? "\n" : "") +
@@ -299,15 +307,10 @@ class TrialHost {
       plan.program = paths_.pickerProgram;
       plan.environment = DoorEnvironment({});
       plan.directory = paths_.doorDir;
-      plan.input = nothing;
-      plan.output = log;
       plan.errorToOutput = true;
-      const pid_t pid = log == -1 || nothing == -1 ? -1 : StartChild(plan);
-      const int error = errno;
-      if (log != -1) close(log);
-      if (nothing != -1) close(nothing);
+      const pid_t pid = StartWithOutput(plan, log);
       if (pid < 0) {
-        LogLine(NodeText(node) + "cannot start the picker: " + std::strerror(error));
+        LogLine(NodeText(node) + "cannot start the picker: " + std::strerror(errno));
         CloseCaller(node);
         continue;
       }
