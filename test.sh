@@ -9,7 +9,7 @@ scripts/ensure-packages.sh
 jobs=$(nproc)
 run_suite() {  # build directory, then CMake options
   local dir=$1; shift
-  cmake -S . -B "$dir" "$@" >/dev/null
+  cmake -S . -B "$dir" -DBUILD_TESTING=ON -DPELNIX_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j"$jobs"
   (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 600)
 }

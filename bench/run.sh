@@ -10,7 +10,7 @@ build="$root/build-bench"
 log="$build/bench-build.log"
 
 mkdir -p "$build"
-if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELNIX_BENCH=ON &&
+if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELNIX_BENCH=ON -DPELNIX_WERROR=ON &&
        cmake --build "$build" -j"$(nproc)" \
          --target door_program picker_program door_bench picker_bench; } >"$log" 2>&1; then
   tail -n 30 "$log" >&2
