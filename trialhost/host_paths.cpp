@@ -11,6 +11,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "platform/program_path.h"
+
 namespace trialhost {
 namespace fs = std::filesystem;
 
@@ -48,15 +50,12 @@ bool HasFileIgnoringCase(const std::string& dir, std::string_view name) {
   return false;
 }
 
-std::string ProgramBesideUs(std::string_view name) {
-  std::error_code ec;
-  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return std::string(name);
-  return (self.parent_path() / name).string();
-}
-
 std::string CheckProgram(std::string& program, std::string_view name) {
-  if (program.empty()) program = ProgramBesideUs(name);
+  if (program.empty()) program = platform::ProgramBesideSelf(name);
+  if (program.empty()) {
+    return "no " + std::string(name) + " or pelnix-" + std::string(name) +
+           " program beside the trial host (give its path with --" + std::string(name) + ")";
+  }
   std::error_code ec;
   const fs::path absolute = fs::absolute(program, ec);
   if (!ec) program = absolute.string();
