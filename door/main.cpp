@@ -6,8 +6,25 @@
 #include "platform/held_console.h"
 #include "platform/platform.h"
 #include "platform/posix_platform.h"
+#include "platform/program_info.h"
+
+namespace {
+
+constexpr platform::ProgramInfo kDoorInfo = {
+    "pelnix-door",
+    "lets one caller type one line onto the wall (pelnix.dat)",
+    "usage: pelnix-door NODE PORT EXITINFODIR/ DOORDIR/\n"
+    "  NODE         the node number, 1 to 255\n"
+    "  PORT         the caller's port, from 1; FOSSIL_COM<PORT> or FOSSIL_COM chooses the line\n"
+    "  EXITINFODIR  the directory of this call's EXITINFO.BBS, with its closing /\n"
+    "  DOORDIR      the directory of pelnix.ctl, pelnix.ans and pelnix.dat, with its closing /\n"
+    "  RA           (environment) the board's directory, where CONFIG.RA is\n",
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  if (platform::AnswerProgramQuestion(argc, argv, kDoorInfo)) return 0;
   platform::SetCommandLine(argc, argv);
   platform::BindPosixPlatform();
   platform::StartLocalKeyboard();

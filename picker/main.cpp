@@ -4,8 +4,22 @@
 #include "common/text_file.h"
 #include "picker/picker_main.h"
 #include "platform/platform.h"
+#include "platform/program_info.h"
+
+namespace {
+
+constexpr platform::ProgramInfo kPickerInfo = {
+    "pelnix-picker",
+    "draws one entry of the wall at random into the board's display file",
+    "usage: pelnix-picker [DIR/]\n"
+    "  DIR/  put directly in front of pelnix.set (give it with its closing /);\n"
+    "        without it, pelnix.set in the current directory\n",
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  if (platform::AnswerProgramQuestion(argc, argv, kPickerInfo)) return 0;
   platform::SetCommandLine(argc, argv);
   platform::BindPosixPlatform();
   OpenConsole(platform::kStandardError);

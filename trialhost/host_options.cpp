@@ -6,14 +6,13 @@
 namespace trialhost {
 
 const char kHostUsage[] =
-    "usage: trialhost [options]\n"
+    "usage: pelnix-trialhost [options]\n"
     "  --address ADDR   address to listen on (default 127.0.0.1)\n"
     "  --port PORT      TCP port to listen on (default 2323; 0 picks a free one)\n"
     "  --door-dir DIR   the door directory: pelnix.ctl, .ans, .dat, .set (default .)\n"
     "  --work-dir DIR   where node directories and logs go (default trialhost-work)\n"
     "  --door PATH      the door program (default: door or pelnix-door beside trialhost)\n"
-    "  --picker PATH    the picker program (default: picker or pelnix-picker beside it)\n"
-    "  --help           this text\n";
+    "  --picker PATH    the picker program (default: picker or pelnix-picker beside it)\n";
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/program_info.h"
 #include "trialhost/host_log.h"
 #include "trialhost/host_loop.h"
 #include "trialhost/host_options.h"
@@ -85,18 +86,26 @@ uint16_t BoundPort(int listener) {
   return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
 }
 
+const platform::ProgramInfo kTrialHostInfo = {
+    "pelnix-trialhost",
+    "a loopback telnet host that starts the door for each caller, for trying it",
+    kHostUsage,
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   KeepStandardStreamsTaken();
+  if (platform::AnswerProgramQuestion(argc, argv, kTrialHostInfo)) return 0;
   std::vector<std::string_view> args(argv + 1, argv + argc);
   const OptionsResult parsed = ParseHostOptions(args);
   if (parsed.help) {
-    std::fputs(kHostUsage, stdout);
+    std::fputs(platform::ProgramHelp(kTrialHostInfo).c_str(), stdout);
     return 0;
   }
   if (!parsed.error.empty()) {
-    std::fprintf(stderr, "trialhost: %s\n%s", parsed.error.c_str(), kHostUsage);
+    std::fprintf(stderr, "trialhost: %s\n%s", parsed.error.c_str(),
+                 platform::ProgramHelp(kTrialHostInfo).c_str());
     return 2;
   }
   const HostOptions& options = parsed.options;
