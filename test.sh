@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the GCC build, then the Clang build under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then every fuzz target for
-# a bounded time.
+# AddressSanitizer and UndefinedBehaviorSanitizer (both with the tests and
+# warnings as errors), then a sysop's plain builds, the install and the
+# package, then every fuzz target for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/ensure-packages.sh
+scripts/ensure-packages.sh cmake g++ clang libgtest-dev libgmock-dev libclang-rt-14-dev \
+  faketime inetutils-telnet python3 python3-pyte e2fsprogs groff-base
 
 jobs=$(nproc)
 run_suite() {  # build directory, then CMake options
@@ -16,6 +18,9 @@ run_suite() {  # build directory, then CMake options
 
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++
 run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DPELNIX_SANITIZE=ON
+
+# A sysop's plain build, the install and the Debian package.
+tests/install/check.sh
 
 # The fuzz targets, each for a bounded time (FUZZ_SECONDS, 30 by default).
 fuzz/run.sh

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the demo need. As
-# root it installs what is missing with apt-get; otherwise it prints the one
-# apt-get line that is needed and fails.
+# Installs the Debian packages named on its command line (demo.sh names what
+# the demo needs, test.sh what the tests need). As root it installs what is
+# missing with apt-get; otherwise it prints the one apt-get line that is
+# needed and fails.
 set -euo pipefail
 
-packages=(cmake g++ clang libgtest-dev libgmock-dev libclang-rt-14-dev
-          faketime inetutils-telnet python3 python3-pyte e2fsprogs)
+packages=("$@")
 
 missing=()
 for p in "${packages[@]}"; do
