@@ -9,8 +9,8 @@
 
 #include "bench/door_process.h"
 #include "bench/measure.h"
-#include "platform/temp_dir_for_tests.h"
-#include "tests/door_child.h"
+#include "testing/door_child.h"
+#include "testing/temp_dir.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The door run of door_process.h, started as the end-to-end tests start it
-// (tests/door_child.h). Only the door keeps the console's slave side open,
+// (testing/door_child.h). Only the door keeps the console's slave side open,
 // so the benchmark sees the console close when the door ends.
 #include "bench/door_process.h"
 
@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "bench/measure.h"
-#include "tests/door_child.h"
+#include "testing/door_child.h"
 
 namespace bench {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/temp_dir_for_tests.h"
-#include "tests/door_child.h"
+#include "testing/door_child.h"
+#include "testing/temp_dir.h"
 
 namespace bench {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bench/measure.h"
-#include "platform/temp_dir_for_tests.h"
+#include "testing/temp_dir.h"
 
 namespace {
 

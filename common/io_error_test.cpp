@@ -7,8 +7,8 @@
 #include <string>
 
 #include "common/text_file.h"
-#include "platform/fake_platform.h"
-#include "platform/temp_dir_for_tests.h"
+#include "testing/fake_platform.h"
+#include "testing/temp_dir.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/fake_platform.h"
+#include "testing/fake_platform.h"
 
 namespace {
 

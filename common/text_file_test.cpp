@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "common/io_error.h"
-#include "platform/fake_platform.h"
 #include "platform/forwarding_files_for_tests.h"
-#include "platform/temp_dir_for_tests.h"
+#include "testing/fake_platform.h"
+#include "testing/temp_dir.h"
 
 namespace {
 

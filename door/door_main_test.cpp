@@ -12,9 +12,9 @@
 #include "common/io_error.h"
 #include "common/text_file.h"
 #include "doorkit/door_state.h"
-#include "platform/fake_platform.h"
-#include "platform/temp_dir_for_tests.h"
-#include "tests/door_screen_bytes.h"
+#include "testing/door_screen_bytes.h"
+#include "testing/fake_platform.h"
+#include "testing/temp_dir.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 
 #include "common/io_error.h"
 #include "doorkit/door_state.h"
-#include "doorkit/kit_test_support.h"
-#include "platform/fake_platform.h"
-#include "platform/temp_dir_for_tests.h"
-#include "tests/door_screen_bytes.h"
+#include "testing/door_screen_bytes.h"
+#include "testing/fake_platform.h"
+#include "testing/kit_fixtures.h"
+#include "testing/temp_dir.h"
 
 namespace {
 

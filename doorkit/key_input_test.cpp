@@ -13,10 +13,10 @@
 #include "common/io_error.h"
 #include "common/text_file.h"
 #include "doorkit/door_state.h"
-#include "doorkit/kit_test_support.h"
 #include "doorkit/remote.h"
-#include "platform/fake_platform.h"
-#include "tests/door_screen_bytes.h"
+#include "testing/door_screen_bytes.h"
+#include "testing/fake_platform.h"
+#include "testing/kit_fixtures.h"
 
 namespace {
 

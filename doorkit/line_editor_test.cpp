@@ -11,8 +11,8 @@
 #include "common/io_error.h"
 #include "common/text_file.h"
 #include "doorkit/door_state.h"
-#include "doorkit/kit_test_support.h"
-#include "platform/fake_platform.h"
+#include "testing/fake_platform.h"
+#include "testing/kit_fixtures.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "common/io_error.h"
-#include "doorkit/kit_test_support.h"
-#include "platform/fake_platform.h"
-#include "platform/temp_dir_for_tests.h"
+#include "testing/fake_platform.h"
+#include "testing/kit_fixtures.h"
+#include "testing/temp_dir.h"
 
 namespace {
 

@@ -26,9 +26,9 @@
 #include "common/text_file.h"
 #include "door/door_main.h"
 #include "doorkit/door_state.h"
-#include "fuzz/memory_files.h"
 #include "fuzz/models.h"
-#include "platform/fake_platform.h"
+#include "testing/fake_platform.h"
+#include "testing/memory_files.h"
 
 namespace {
 

@@ -22,10 +22,10 @@
 
 #include "common/io_error.h"
 #include "common/text_file.h"
-#include "fuzz/memory_files.h"
 #include "fuzz/models.h"
 #include "picker/picker_main.h"
-#include "platform/fake_platform.h"
+#include "testing/fake_platform.h"
+#include "testing/memory_files.h"
 
 namespace {
 

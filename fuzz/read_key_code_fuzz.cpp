@@ -26,7 +26,7 @@
 #include "doorkit/door_state.h"
 #include "doorkit/key_input.h"
 #include "doorkit/remote.h"
-#include "platform/fake_platform.h"
+#include "testing/fake_platform.h"
 
 namespace {
 

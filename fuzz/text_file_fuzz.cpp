@@ -16,9 +16,9 @@
 
 #include "common/io_error.h"
 #include "common/text_file.h"
-#include "fuzz/memory_files.h"
 #include "fuzz/models.h"
-#include "platform/fake_platform.h"
+#include "testing/fake_platform.h"
+#include "testing/memory_files.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "common/io_error.h"
-#include "platform/fake_platform.h"
 #include "platform/forwarding_files_for_tests.h"
 #include "platform/posix_platform.h"
-#include "platform/temp_dir_for_tests.h"
-#include "tests/picker_texts.h"
+#include "testing/fake_platform.h"
+#include "testing/picker_texts.h"
+#include "testing/temp_dir.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <functional>
 
-#include "platform/fossil_line_test_support.h"
 #include "platform/line_backend.h"
+#include "testing/fossil_line_fixture.h"
 
 namespace platform {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "platform/fossil_line_test_support.h"
+#include "testing/fossil_line_fixture.h"
 
 namespace platform {
 namespace {

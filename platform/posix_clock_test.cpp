@@ -9,7 +9,7 @@
 
 #include <thread>
 
-#include "platform/posix_console_test_support.h"
+#include "testing/pseudo_terminal.h"
 
 namespace platform {
 namespace {

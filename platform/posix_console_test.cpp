@@ -8,9 +8,9 @@
 
 #include <string>
 
-#include "platform/posix_console_test_support.h"
 #include "platform/posix_platform.h"
 #include "platform/restore_hooks.h"
+#include "testing/pseudo_terminal.h"
 
 namespace platform {
 namespace {

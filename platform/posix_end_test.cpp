@@ -11,10 +11,10 @@
 #include <string>
 
 #include "platform/posix_console.h"
-#include "platform/posix_console_test_support.h"
 #include "platform/posix_platform.h"
 #include "platform/restore_hooks.h"
-#include "platform/temp_dir_for_tests.h"
+#include "testing/pseudo_terminal.h"
+#include "testing/temp_dir.h"
 
 namespace platform {
 namespace {

@@ -16,7 +16,7 @@
 
 #include "platform/dos_error.h"
 #include "platform/posix_platform.h"
-#include "platform/temp_dir_for_tests.h"
+#include "testing/temp_dir.h"
 
 namespace platform {
 namespace {

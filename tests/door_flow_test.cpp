@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/temp_dir_for_tests.h"
-#include "tests/door_session.h"
-#include "tests/fault_fixture.h"
-#include "tests/run_program.h"
+#include "testing/door_session.h"
+#include "testing/fault_fixture.h"
+#include "testing/run_program.h"
+#include "testing/temp_dir.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/temp_dir_for_tests.h"
-#include "tests/door_child.h"
-#include "tests/door_screen_bytes.h"
-#include "tests/run_program.h"
+#include "testing/door_child.h"
+#include "testing/door_screen_bytes.h"
+#include "testing/run_program.h"
+#include "testing/temp_dir.h"
 
 namespace e2e {
 namespace {

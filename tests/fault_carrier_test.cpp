@@ -13,8 +13,8 @@
 #include <string>
 #include <thread>
 
-#include "tests/door_session.h"
-#include "tests/fault_fixture.h"
+#include "testing/door_session.h"
+#include "testing/fault_fixture.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/temp_dir_for_tests.h"
-#include "tests/door_session.h"
-#include "tests/fault_fixture.h"
+#include "testing/door_session.h"
+#include "testing/fault_fixture.h"
+#include "testing/temp_dir.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/door_session.h"
-#include "tests/fault_fixture.h"
+#include "testing/door_session.h"
+#include "testing/fault_fixture.h"
 
 namespace {
 

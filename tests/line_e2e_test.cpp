@@ -16,9 +16,9 @@
 #include <string>
 #include <thread>
 
-#include "platform/terminal_settings_for_tests.h"
-#include "tests/door_session.h"
-#include "tests/fault_fixture.h"
+#include "testing/door_session.h"
+#include "testing/fault_fixture.h"
+#include "testing/terminal_settings.h"
 
 namespace {
 

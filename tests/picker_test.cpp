@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/temp_dir_for_tests.h"
-#include "tests/picker_texts.h"
-#include "tests/run_program.h"
+#include "testing/picker_texts.h"
+#include "testing/run_program.h"
+#include "testing/temp_dir.h"
 
 namespace e2e {
 namespace {

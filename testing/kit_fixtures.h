@@ -11,7 +11,7 @@
 #include "common/io_error.h"
 #include "common/text_file.h"
 #include "doorkit/door_state.h"
-#include "platform/fake_platform.h"
+#include "testing/fake_platform.h"
 
 namespace kit_test {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/door_screen_bytes.h"
-#include "tests/door_session.h"
+#include "testing/door_screen_bytes.h"
+#include "testing/door_session.h"
 
 namespace e2e {
 

@@ -1,5 +1,5 @@
 // RunProgram of run_program.h, over fork and exec, and IsReport.
-#include "tests/run_program.h"
+#include "testing/run_program.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "tests/exec_texts.h"
+#include "testing/exec_texts.h"
 
 extern char** environ;
 

@@ -1,7 +1,7 @@
 // The door run of door_session.h over StartDoor. The test keeps the
 // terminal's slave side open too, so nothing the door wrote is lost when it
 // exits before the test has read it.
-#include "tests/door_session.h"
+#include "testing/door_session.h"
 
 #include <poll.h>
 #include <signal.h>

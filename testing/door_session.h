@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/temp_dir_for_tests.h"
-#include "tests/door_child.h"
+#include "testing/door_child.h"
+#include "testing/temp_dir.h"
 
 namespace e2e {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/temp_dir_for_tests.h"
+#include "testing/temp_dir.h"
 
 namespace e2e {
 

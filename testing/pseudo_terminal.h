@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
-#include "platform/terminal_settings_for_tests.h"
+#include "testing/terminal_settings.h"
 
 namespace platform {
 

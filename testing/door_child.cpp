@@ -1,7 +1,7 @@
 // The door start of door_child.h: fork and exec with the caller's socket as
 // descriptor 3 and the slave side of a pseudo-terminal as standard input and
 // output. Everything the child needs is built before the fork.
-#include "tests/door_child.h"
+#include "testing/door_child.h"
 
 #include <fcntl.h>
 #include <pty.h>
@@ -17,7 +17,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "tests/exec_texts.h"
+#include "testing/exec_texts.h"
 
 extern char** environ;
 

@@ -74,7 +74,7 @@ class FakeLine : public Line {
   uint16_t initialiseAnswer = 0x1954;
   std::optional<uint16_t> initialisedPort;
   bool deinitialised = false;
-  std::string sent;  // every byte given to Send
+  std::string sent;                 // every byte given to Send
   std::vector<uint16_t> portsUsed;  // port of every request
   int flushes = 0;
 

@@ -1,5 +1,5 @@
 // The fakes of fake_platform.h.
-#include "platform/fake_platform.h"
+#include "testing/fake_platform.h"
 
 #include <algorithm>
 
