@@ -1,0 +1,238 @@
+// Reading the three drop files into a DropFile; see drop_file.h.
+#include "bridge/drop_file.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+namespace bridge {
+namespace {
+
+using Lines = std::vector<std::string_view>;
+
+// Where a kind keeps what the bridge reads, as 1-based line numbers; 0 for a
+// field the kind does not have.
+struct Layout {
+  DropKind kind;
+  std::string_view label;
+  std::size_t lineType;  // DOOR32.SYS: 0 local, 1 serial, 2 telnet
+  std::size_t comPort;   // COMn, COM0 for a local call
+  std::size_t handle;
+  std::size_t speed;
+  std::size_t node;  // 0: in the file's name
+};
+
+constexpr Layout kLayouts[] = {
+    {DropKind::kDoor32, "DOOR32.SYS", 1, 0, 2, 3, 11},
+    {DropKind::kDoorSys, "DOOR.SYS", 0, 1, 0, 2, 4},
+    {DropKind::kDorInfo, "DORINFOn.DEF", 0, 4, 0, 5, 0},
+};
+
+const Layout& LayoutOf(DropKind kind) {
+  return *std::find_if(std::begin(kLayouts), std::end(kLayouts),
+                       [kind](const Layout& l) { return l.kind == kind; });
+}
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char x, char y) { return Upper(x) == Upper(y); });
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// The lines up to a 0x1A end marker; a last line without its LF counts.
+Lines SplitLines(std::string_view bytes) {
+  bytes = bytes.substr(0, bytes.find('\x1a'));
+  Lines lines;
+  while (!bytes.empty()) {
+    const std::size_t end = bytes.find('\n');
+    lines.push_back(Trimmed(bytes.substr(0, end)));
+    if (end == std::string_view::npos) break;
+    bytes.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+// Decimal digits only; a value past 32 bits is 4294967295, which every limit
+// below refuses or clamps as it would the exact value.
+std::optional<uint32_t> Whole(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = std::min<uint64_t>(value * 10 + static_cast<uint64_t>(c - '0'), UINT32_MAX);
+  }
+  return static_cast<uint32_t>(value);
+}
+
+// COMn or COMn: in any case.
+std::optional<uint32_t> ComNumber(std::string_view text) {
+  if (text.size() < 4 || !SameIgnoringCase(text.substr(0, 3), "COM")) return std::nullopt;
+  text.remove_prefix(3);
+  if (text.ends_with(':')) text.remove_suffix(1);
+  return Whole(text);
+}
+
+// The part between DORINFO and .DEF, when the name has that form.
+std::optional<std::string_view> DorInfoMiddle(std::string_view baseName) {
+  constexpr std::string_view kHead = "DORINFO";
+  constexpr std::string_view kTail = ".DEF";
+  if (baseName.size() < kHead.size() + kTail.size() ||
+      !SameIgnoringCase(baseName.substr(0, kHead.size()), kHead) ||
+      !SameIgnoringCase(baseName.substr(baseName.size() - kTail.size()), kTail)) {
+    return std::nullopt;
+  }
+  return baseName.substr(kHead.size(), baseName.size() - kHead.size() - kTail.size());
+}
+
+// A drop file's text as a message shows it: quoted, at most 40 characters,
+// control and 8-bit bytes as '?'.
+std::string Shown(std::string_view text) {
+  std::string shown = "\"";
+  for (char c : text.substr(0, 40)) {
+    const auto byte = static_cast<unsigned char>(c);
+    shown += byte < 32 || byte > 126 ? '?' : c;
+  }
+  return shown + (text.size() > 40 ? "...\"" : "\"");
+}
+
+DropParse Refused(int exitCode, std::string message) {
+  DropParse parse;
+  parse.failure = {exitCode, std::move(message)};
+  return parse;
+}
+
+std::string Where(const Layout& layout, std::size_t line, std::string_view what) {
+  return std::string(layout.label) + " line " + std::to_string(line) + ", " + std::string(what) +
+         ",";
+}
+
+// The kind the lines look like, when exactly one fits: DOOR32.SYS starts
+// with a number, DOOR.SYS with COMn:, DORINFOn.DEF has COMn on line 4.
+std::optional<DropKind> KindFromLines(const Lines& lines) {
+  const bool door32 = !lines.empty() && Whole(lines[0]).has_value();
+  const bool doorSys = !lines.empty() && ComNumber(lines[0]).has_value();
+  const bool dorInfo = lines.size() >= 4 && ComNumber(lines[3]).has_value();
+  if (door32 + doorSys + dorInfo != 1) return std::nullopt;
+  return door32 ? DropKind::kDoor32 : doorSys ? DropKind::kDoorSys : DropKind::kDorInfo;
+}
+
+// Fills the line and its port or handle from the line type or COMn.
+std::optional<Failure> ReadLine(const Layout& layout, const Lines& lines, DropFile& drop) {
+  if (layout.lineType != 0) {
+    const std::string_view text = lines[layout.lineType - 1];
+    const std::optional<uint32_t> type = Whole(text);
+    if (!type || *type > 2) {
+      return Failure{kExitUnknownType, Where(layout, layout.lineType, "the line type") +
+                                           " must be 0 (local), 1 (serial) or 2 (telnet), not " +
+                                           Shown(text)};
+    }
+    drop.line = *type == 0   ? DropLine::kLocal
+                : *type == 1 ? DropLine::kSerialHandle
+                             : DropLine::kTelnetHandle;
+    const std::string_view handle = lines[layout.handle - 1];
+    drop.handle = Whole(handle);
+    drop.handleText = Shown(handle);
+    return std::nullopt;
+  }
+  const std::string_view text = lines[layout.comPort - 1];
+  const std::optional<uint32_t> port = ComNumber(text);
+  if (!port || *port > 255) {
+    return Failure{kExitBadValue, Where(layout, layout.comPort, "the port") +
+                                      " must be COM1 to COM255, or COM0 for a local call, not " +
+                                      Shown(text)};
+  }
+  drop.line = *port == 0 ? DropLine::kLocal : DropLine::kComPort;
+  drop.comPort = *port;
+  return std::nullopt;
+}
+
+std::optional<Failure> ReadSpeed(const Layout& layout, const Lines& lines, DropFile& drop) {
+  std::string_view text = lines[layout.speed - 1];
+  // DORINFOn.DEF writes "38400 BAUD,N,8,1".
+  const std::string_view number = text.substr(0, text.find_first_of(" \t,"));
+  const std::optional<uint32_t> speed = Whole(number);
+  if (!speed) {
+    return Failure{kExitBadValue,
+                   Where(layout, layout.speed, "the speed") + " is not a number: " + Shown(text)};
+  }
+  drop.speed = *speed;
+  return std::nullopt;
+}
+
+std::optional<Failure> ReadNode(const Layout& layout, const Lines& lines, std::string_view baseName,
+                                DropFile& drop) {
+  std::string_view text;
+  std::string where;
+  if (layout.node != 0) {
+    text = lines[layout.node - 1];
+    where = Where(layout, layout.node, "the node");
+  } else {
+    const std::optional<std::string_view> middle = DorInfoMiddle(baseName);
+    text = middle && !middle->empty() ? *middle : "1";
+    where = "the node in the name " + Shown(baseName);
+  }
+  const std::optional<uint32_t> node = Whole(text);
+  if (!node) return Failure{kExitBadValue, where + " is not a number: " + Shown(text)};
+  if (*node < 1 || *node > 255) {
+    return Failure{kExitBadValue, where + " must be 1 to 255, not " + Shown(text)};
+  }
+  drop.node = static_cast<uint8_t>(*node);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<DropKind> KindFromName(std::string_view baseName) {
+  if (SameIgnoringCase(baseName, "DOOR32.SYS")) return DropKind::kDoor32;
+  if (SameIgnoringCase(baseName, "DOOR.SYS")) return DropKind::kDoorSys;
+  const std::optional<std::string_view> middle = DorInfoMiddle(baseName);
+  if (middle && (middle->empty() || Whole(*middle))) return DropKind::kDorInfo;
+  return std::nullopt;
+}
+
+std::optional<DropKind> KindFromTypeName(std::string_view typeName) {
+  if (typeName == "door32") return DropKind::kDoor32;
+  if (typeName == "doorsys") return DropKind::kDoorSys;
+  if (typeName == "dorinfo") return DropKind::kDorInfo;
+  return std::nullopt;
+}
+
+std::string_view KindLabel(DropKind kind) { return LayoutOf(kind).label; }
+
+DropParse ParseDropFile(std::string_view bytes, std::string_view baseName,
+                        std::optional<DropKind> forced) {
+  const Lines lines = SplitLines(bytes);
+  std::optional<DropKind> kind = forced;
+  if (!kind) kind = KindFromName(baseName);
+  if (!kind) kind = KindFromLines(lines);
+  if (!kind) {
+    return Refused(kExitUnknownType, "cannot tell what kind of drop file " + Shown(baseName) +
+                                         " is (give --type door32, doorsys or dorinfo)");
+  }
+  const Layout& layout = LayoutOf(*kind);
+  const std::size_t needed =
+      std::max({layout.lineType, layout.comPort, layout.handle, layout.speed, layout.node});
+  if (lines.size() < needed) {
+    return Refused(kExitTooFewLines,
+                   std::string(layout.label) + " has " + std::to_string(lines.size()) +
+                       " lines; the bridge reads up to line " + std::to_string(needed));
+  }
+  DropParse parse;
+  parse.drop.kind = *kind;
+  std::optional<Failure> failure = ReadLine(layout, lines, parse.drop);
+  if (!failure) failure = ReadSpeed(layout, lines, parse.drop);
+  if (!failure) failure = ReadNode(layout, lines, baseName, parse.drop);
+  if (failure) parse.failure = *failure;
+  return parse;
+}
+
+}  // namespace bridge

@@ -1,0 +1,58 @@
+// The three drop files a board writes for its door, read into one plain
+// record: DOOR32.SYS (line 1 the line type, 2 the handle, 3 the speed, 11 the
+// node), DOOR.SYS (1 COMn:, 2 the speed, 4 the node) and DORINFOn.DEF (4 COMn,
+// 5 the speed as "38400 BAUD,N,8,1", the node in the file's name). Lines end
+// in CR LF or LF, blanks around a line and everything from a 0x1A on are
+// ignored. Pure: the bytes and the file's name in, the record or the reason
+// out; nothing here touches the system.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "bridge/bridge_failure.h"
+
+namespace bridge {
+
+enum class DropKind : uint8_t { kDoor32, kDoorSys, kDorInfo };
+
+// How the drop file says the caller is connected.
+enum class DropLine : uint8_t {
+  kLocal,         // DOOR32.SYS type 0, COM0
+  kComPort,       // COMn of DOOR.SYS or DORINFOn.DEF
+  kSerialHandle,  // DOOR32.SYS type 1: an open serial descriptor
+  kTelnetHandle,  // DOOR32.SYS type 2: an open telnet socket
+};
+
+struct DropFile {
+  DropKind kind = DropKind::kDoor32;
+  DropLine line = DropLine::kLocal;
+  uint32_t comPort = 0;            // kComPort: the n of COMn, 1 to 255
+  std::optional<uint32_t> handle;  // DOOR32.SYS line 2, when it is a number
+  std::string handleText;          // line 2 as written, for saying why it is no handle
+  uint32_t speed = 0;              // as written; a larger number is 4294967295
+  uint8_t node = 0;                // 1 to 255
+};
+
+struct DropParse {
+  DropFile drop;
+  Failure failure;  // when set, drop means nothing
+};
+
+// The kind that a file's own name (no directory) gives, in any case:
+// DOOR32.SYS, DOOR.SYS, DORINFO.DEF or DORINFO<digits>.DEF.
+std::optional<DropKind> KindFromName(std::string_view baseName);
+// The kind that --type names: door32, doorsys or dorinfo.
+std::optional<DropKind> KindFromTypeName(std::string_view typeName);
+// The file's usual name, for messages: DOOR32.SYS, DOOR.SYS, DORINFOn.DEF.
+std::string_view KindLabel(DropKind kind);
+
+// Reads a drop file. The kind is `forced` when given, else the one its name
+// gives, else the one its lines look like; `baseName` also holds the node of
+// a DORINFOn.DEF (a DORINFO file under another name is node 1).
+DropParse ParseDropFile(std::string_view bytes, std::string_view baseName,
+                        std::optional<DropKind> forced);
+
+}  // namespace bridge

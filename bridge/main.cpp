@@ -1,0 +1,61 @@
+// bridge: started by a board in place of the door. It reads the board's drop
+// file (DOOR32.SYS, DOOR.SYS or DORINFOn.DEF), writes the host files the door
+// reads into a private directory beside it, chooses the door's line, and
+// replaces itself with the door. A call it cannot hand over is refused with
+// one line on standard error and an exit code of its own (bridge_failure.h),
+// and the door is not started.
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "bridge/bridge_failure.h"
+#include "bridge/bridge_options.h"
+#include "bridge/call_input.h"
+#include "bridge/call_plan.h"
+#include "bridge/door_launch.h"
+#include "bridge/drop_file.h"
+#include "bridge/host_files.h"
+#include "platform/program_info.h"
+
+namespace {
+
+using namespace bridge;
+
+const platform::ProgramInfo kBridgeInfo = {
+    "pelnix-bridge",
+    "starts the door for a board that writes DOOR32.SYS, DOOR.SYS or DORINFOn.DEF",
+    kBridgeUsage,
+};
+
+int Refuse(const Failure& failure) {
+  std::fprintf(stderr, "pelnix-bridge: %s\n", failure.message.c_str());
+  return failure.exitCode;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (platform::AnswerProgramQuestion(argc, argv, kBridgeInfo)) return 0;
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  const OptionsResult parsed = ParseBridgeOptions(args);
+  if (parsed.failure) {
+    std::fprintf(stderr, "pelnix-bridge: %s\n%s", parsed.failure.message.c_str(), kBridgeUsage);
+    return parsed.failure.exitCode;
+  }
+  const BridgeOptions& options = parsed.options;
+
+  Failure failure;
+  const std::string door = FindDoor(options.doorProgram, failure);
+  if (failure) return Refuse(failure);
+  const DropBytes dropBytes = ReadDropFile(options.dropFile);
+  if (dropBytes.failure) return Refuse(dropBytes.failure);
+  const DropParse drop = ParseDropFile(dropBytes.bytes, BaseNameOf(options.dropFile), options.type);
+  if (drop.failure) return Refuse(drop.failure);
+  const PlanResult planned = PlanCall(drop.drop, options, ProbeHandle);
+  if (planned.failure) return Refuse(planned.failure);
+  const CallPlan& plan = planned.plan;
+  const HostFiles files = PrepareHostFiles(DirectoryOf(options.dropFile), plan.node,
+                                           plan.connectSpeed, options.raDir, options.exitInfoDir);
+  if (files.failure) return Refuse(files.failure);
+  return Refuse(ExecDoor(LaunchFor(plan, door, files.raDir, files.exitInfoDir, options.doorDir)));
+}
