@@ -4,14 +4,13 @@
 #include "bench/door_process.h"
 
 #include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "bench/measure.h"
+#include "platform/child_process.h"
 #include "testing/door_child.h"
 
 namespace bench {
@@ -25,10 +24,7 @@ DoorProcess::DoorProcess(const std::string& program, const platform::TempDir& di
 }
 
 DoorProcess::~DoorProcess() {
-  if (door_.pid > 0) {
-    kill(door_.pid, SIGKILL);
-    waitpid(door_.pid, nullptr, 0);
-  }
+  if (door_.pid > 0) platform::KillChild(door_.pid);
   if (door_.caller >= 0) close(door_.caller);
   if (door_.consoleMaster >= 0) close(door_.consoleMaster);
 }
@@ -76,11 +72,11 @@ bool DoorProcess::WaitForCallerBytes(std::size_t total, Clock::time_point deadli
 
 bool DoorProcess::Wait(Clock::time_point deadline, int& exitCode, rusage& usage) {
   for (;;) {
-    int status = 0;
-    pid_t r = wait4(door_.pid, &status, WNOHANG, &usage);
-    if (r == door_.pid) {
+    const platform::ChildEnd end = platform::WaitForChild(door_.pid, 0);
+    if (end.ended) {
       door_.pid = -1;
-      exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      usage = end.usage;
+      exitCode = end.signal != 0 ? 128 + end.signal : end.exitCode;
       return true;
     }
     if (e2e::MsLeft(deadline) == 0) return false;

@@ -2,7 +2,6 @@
 #include "bench/measure.h"
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +11,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+#include "platform/child_process.h"
 
 namespace bench {
 
@@ -45,27 +46,22 @@ double Percentile(std::vector<double> samples, double q) {
 }
 
 TimedRun RunProgram(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  std::vector<std::string> copy(argv);
-  for (std::string& a : copy) args.push_back(a.data());
-  args.push_back(nullptr);
+  const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (null < 0) Fail("open /dev/null");
+  platform::ChildPlan plan;
+  plan.program = argv.at(0);
+  plan.args.assign(argv.begin() + 1, argv.end());
+  plan.environment = platform::InheritedEnvironment({}, {});
+  plan.descriptors = {{0, null}, {1, null}, {2, null}};
   TimedRun run;
   auto start = std::chrono::steady_clock::now();
-  pid_t pid = fork();
+  const pid_t pid = platform::StartChild(plan);
+  close(null);
   if (pid < 0) Fail("fork");
-  if (pid == 0) {
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  while (wait4(pid, &status, 0, &run.usage) < 0) {
-  }
+  const platform::ChildEnd end = platform::WaitForChild(pid, platform::kWaitWithoutLimit);
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.usage = end.usage;
+  run.exitCode = end.signal != 0 ? 128 + end.signal : end.exitCode;
   return run;
 }
 

@@ -9,6 +9,7 @@
 
 #include <thread>
 
+#include "testing/fake_platform.h"
 #include "testing/pseudo_terminal.h"
 
 namespace platform {

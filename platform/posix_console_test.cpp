@@ -8,8 +8,11 @@
 
 #include <string>
 
+#include "platform/child_process.h"
 #include "platform/posix_platform.h"
 #include "platform/restore_hooks.h"
+#include "testing/fake_platform.h"
+#include "testing/forked_child.h"
 #include "testing/pseudo_terminal.h"
 
 namespace platform {
@@ -136,7 +139,7 @@ pid_t StartReadingChild(PseudoTerminal& terminal, ConsoleKeyboard& keyboard,
                         bool endOfInputEndsRun) {
   int ready[2];
   if (pipe(ready) != 0) return -1;
-  pid_t child = StartChild([&] {
+  pid_t child = ForkChild([&] {
     close(terminal.master);
     childKeyboard = &keyboard;
     if (!keyboard.StartRawMode()) _exit(1);
@@ -162,7 +165,7 @@ TEST_F(ConsoleKeyboardTest, BreakKeyEndsTheRunWith255AndPutsTheTerminalBack) {
   ASSERT_GT(child, 0);
   EXPECT_FALSE(terminal.Settings().c_lflag & ICANON) << "the child runs in raw mode";
   ASSERT_TRUE(terminal.Type("ab\x03"));
-  EXPECT_EQ(ExitCode(WaitForChild(child)), 255);
+  EXPECT_EQ(WaitForChild(child, kWaitWithoutLimit).exitCode, 255);
   EXPECT_TRUE(SameSettings(terminal.Settings(), before));
 }
 
@@ -170,7 +173,7 @@ TEST_F(ConsoleKeyboardTest, HangUpInALocalCallEndsTheRunWith255) {
   pid_t child = StartReadingChild(terminal, keyboard, true);
   ASSERT_GT(child, 0);
   terminal.HangUp();
-  EXPECT_EQ(ExitCode(WaitForChild(child)), 255);
+  EXPECT_EQ(WaitForChild(child, kWaitWithoutLimit).exitCode, 255);
 }
 
 TEST_F(ConsoleKeyboardTest, HangUpInARemoteCallJustEndsTheLocalKeys) {
@@ -206,7 +209,7 @@ TEST(ConsoleKeyboard, KeysBeforeTheEndOfInputStillArrive) {
         if (keyboard.KeyWaiting()) keys += static_cast<char>(keyboard.ReadKey());
       }
       EXPECT_FALSE(c.endsRun) << "the run should have ended";
-    } catch (const RunEndedWith& e) {
+    } catch (const RunEnded& e) {
       EXPECT_TRUE(c.endsRun);
       EXPECT_EQ(e.exitCode, 255);
     }
@@ -227,7 +230,7 @@ TEST(ConsoleKeyboard, BreakKeyFromAPipeEndsTheRunToo) {
   try {
     keyboard.KeyWaiting();
     ADD_FAILURE() << "the break key did not end the run";
-  } catch (const RunEndedWith& e) {
+  } catch (const RunEnded& e) {
     EXPECT_EQ(e.exitCode, 255);
   }
   close(fds[0]);

@@ -10,9 +10,11 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/child_process.h"
 #include "platform/posix_console.h"
 #include "platform/posix_platform.h"
 #include "platform/restore_hooks.h"
+#include "testing/forked_child.h"
 #include "testing/pseudo_terminal.h"
 #include "testing/temp_dir.h"
 
@@ -41,13 +43,13 @@ std::string Reported(int readEnd) {
 TEST(PosixEnd, EndRunsTheRestoreHooksThenExitsWithTheCode) {
   int report[2];
   ASSERT_EQ(pipe(report), 0);
-  pid_t child = StartChild([&] {
+  pid_t child = ForkChild([&] {
     hookReport = report[1];
     AddRestoreHook(ReportingHook);
     PosixProcessEnd().End(7);
   });
   close(report[1]);
-  EXPECT_EQ(ExitCode(WaitForChild(child)), 7);
+  EXPECT_EQ(WaitForChild(child, kWaitWithoutLimit).exitCode, 7);
   EXPECT_EQ(Reported(report[0]), "R");
 }
 
@@ -61,7 +63,7 @@ TEST(PosixEnd, EndingSignalsEndTheRunWith255AndPutTheTerminalBack) {
     ConsoleKeyboard keyboard(terminal.slave);
     int report[2];
     ASSERT_EQ(pipe(report), 0);
-    pid_t child = StartChild([&] {
+    pid_t child = ForkChild([&] {
       InstallSignalHandling();
       childKeyboard = &keyboard;
       if (!keyboard.StartRawMode()) _exit(1);
@@ -76,7 +78,7 @@ TEST(PosixEnd, EndingSignalsEndTheRunWith255AndPutTheTerminalBack) {
     ASSERT_EQ(read(report[0], &started, 1), 1);
     EXPECT_FALSE(terminal.Settings().c_lflag & ICANON);
     kill(child, signal);
-    EXPECT_EQ(ExitCode(WaitForChild(child)), 255);
+    EXPECT_EQ(WaitForChild(child, kWaitWithoutLimit).exitCode, 255);
     EXPECT_EQ(Reported(report[0]), "R");
     EXPECT_TRUE(SameSettings(terminal.Settings(), before));
   }
@@ -90,7 +92,7 @@ TEST(PosixEnd, FatalSignalsRestoreThenDieByTheSignal) {
     SCOPED_TRACE(strsignal(signal));
     int report[2];
     ASSERT_EQ(pipe(report), 0);
-    int status = WaitForChild(StartChild([&] {
+    ChildEnd end = RunInChild([&] {
       rlimit noCore = {0, 0};
       setrlimit(RLIMIT_CORE, &noCore);
       InstallSignalHandling();
@@ -98,24 +100,24 @@ TEST(PosixEnd, FatalSignalsRestoreThenDieByTheSignal) {
       AddRestoreHook(ReportingHook);
       raise(signal);
       _exit(1);
-    }));
+    });
     close(report[1]);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "exit code " << ExitCode(status);
-    EXPECT_EQ(WTERMSIG(status), signal);
+    ASSERT_NE(end.signal, 0) << "exit code " << end.exitCode;
+    EXPECT_EQ(end.signal, signal);
     EXPECT_EQ(Reported(report[0]), "R");
   }
 }
 
 TEST(PosixEnd, WriteToAClosedPipeIsAFailureNotASignal) {
-  int status = WaitForChild(StartChild([] {
+  ChildEnd end = RunInChild([] {
     InstallSignalHandling();
     int fds[2];
     if (pipe(fds) != 0) _exit(1);
     close(fds[0]);
     bool failed = write(fds[1], "x", 1) == -1 && errno == EPIPE;
     _exit(failed ? 0 : 2);
-  }));
-  EXPECT_EQ(ExitCode(status), 0);
+  });
+  EXPECT_EQ(end.exitCode, 0);
 }
 
 // A file size limit (ulimit -f) makes a write that would pass it fail, as a
@@ -123,7 +125,7 @@ TEST(PosixEnd, WriteToAClosedPipeIsAFailureNotASignal) {
 TEST(PosixEnd, WritePastTheFileSizeLimitIsAFailureNotASignal) {
   TempDir dir;
   const std::string path = dir.PathOf("limited");
-  int status = WaitForChild(StartChild([&] {
+  ChildEnd end = RunInChild([&] {
     InstallSignalHandling();
     rlimit limit = {8, 8};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(1);
@@ -132,9 +134,9 @@ TEST(PosixEnd, WritePastTheFileSizeLimitIsAFailureNotASignal) {
     IoResult wrote =
         PosixFiles().Write(file.handle, reinterpret_cast<const uint8_t*>("0123456789"), 10);
     _exit(wrote.count == 8 && wrote.code == 101 ? 0 : 2);
-  }));
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by " << strsignal(WTERMSIG(status));
-  EXPECT_EQ(ExitCode(status), 0);
+  });
+  ASSERT_EQ(end.signal, 0) << "ended by " << strsignal(end.signal);
+  EXPECT_EQ(end.exitCode, 0);
 }
 
 }  // namespace

@@ -1,25 +1,19 @@
-// The door start of door_child.h: fork and exec with the caller's socket as
-// descriptor 3 and the slave side of a pseudo-terminal as standard input and
-// output. Everything the child needs is built before the fork.
+// The door start of door_child.h: the caller's socket as descriptor 3 and
+// the slave side of a pseudo-terminal as standard input and output and the
+// door's controlling terminal, started by the one child launcher.
 #include "testing/door_child.h"
 
 #include <fcntl.h>
 #include <pty.h>
-#include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <stdexcept>
-#include <string_view>
 
-#include "testing/exec_texts.h"
-
-extern char** environ;
+#include "platform/child_process.h"
 
 namespace e2e {
 namespace {
@@ -57,42 +51,19 @@ DoorChild StartDoor(const std::string& program, const std::vector<std::string>& 
   SetCloseOnExec(door.consoleSlave);
   door.caller = pair[0];
 
-  std::vector<std::string> envText;
-  for (char** e = environ; *e != nullptr; ++e) {
-    std::string_view v(*e);
-    if (v.starts_with("RA=") || v.starts_with("FOSSIL_COM")) continue;
-    envText.emplace_back(v);
-  }
-  envText.insert(envText.end(), env.begin(), env.end());
-  envText.push_back("RA=" + dir.Prefix());
-  envText.push_back("FOSSIL_COM2=fd:3");
-  // The program's path is taken before the child changes directory.
-  const std::string path = std::filesystem::absolute(program).string();
-  std::vector<std::string> argText{program};
-  argText.insert(argText.end(), args.begin(), args.end());
-  std::vector<char*> argv = ExecTexts(argText);
-  std::vector<char*> envp = ExecTexts(envText);
-  const std::string& cwd = dir.Path();
-
-  door.pid = fork();
+  platform::ChildPlan plan;
+  plan.program = program;
+  plan.args = args;
+  std::vector<std::string> settings = env;
+  settings.push_back("RA=" + dir.Prefix());
+  settings.push_back("FOSSIL_COM2=fd:3");
+  plan.environment = platform::InheritedEnvironment({"RA", "FOSSIL_COM*"}, settings);
+  plan.directory = dir.Path();
+  // Standard error stays the test's, so a door's complaint shows in its log.
+  plan.descriptors = {{0, door.consoleSlave}, {1, door.consoleSlave}, {3, pair[1]}};
+  plan.controllingTerminal = 0;
+  door.pid = platform::StartChild(plan);
   if (door.pid < 0) Fail("fork");
-  if (door.pid == 0) {
-    setsid();
-    ioctl(door.consoleSlave, TIOCSCTTY, 0);
-    dup2(door.consoleSlave, 0);
-    dup2(door.consoleSlave, 1);
-    // dup2 clears close-on-exec on the copy, but does nothing when the
-    // socket already is descriptor 3.
-    if (pair[1] == 3) {
-      fcntl(3, F_SETFD, 0);
-    } else {
-      dup2(pair[1], 3);
-    }
-    signal(SIGPIPE, SIG_DFL);
-    if (chdir(cwd.c_str()) != 0) _exit(126);
-    execve(path.c_str(), argv.data(), envp.data());
-    _exit(127);
-  }
   close(pair[1]);
   SetNonBlocking(door.caller);
   SetNonBlocking(door.consoleMaster);
@@ -110,12 +81,6 @@ bool ReadAvailable(int fd, std::string* into) {
     if (n < 0 && errno == EINTR) continue;
     return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
   }
-}
-
-int MsLeft(std::chrono::steady_clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-      deadline - std::chrono::steady_clock::now());
-  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
 }  // namespace e2e

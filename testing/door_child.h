@@ -3,17 +3,17 @@
 // child with the caller on a socketpair (descriptor 3 in the door, port 2)
 // and the local console on a pseudo-terminal that is its standard input,
 // standard output and controlling terminal. Also the reads that drain either
-// side without waiting.
+// side without waiting, and the deadlines of testing/deadline.h.
 #pragma once
 
 #include <sys/types.h>
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "testing/deadline.h"
 #include "testing/temp_dir.h"
 
 namespace e2e {
@@ -48,8 +48,5 @@ DoorChild StartDoor(const std::string& program, const std::vector<std::string>& 
 // Appends what the descriptor holds now, or drops it when into is null;
 // false once its other side closed.
 bool ReadAvailable(int fd, std::string* into);
-
-// Milliseconds until the deadline, 0 once it has passed.
-int MsLeft(std::chrono::steady_clock::time_point deadline);
 
 }  // namespace e2e

@@ -6,14 +6,15 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+
+#include "platform/child_process.h"
+#include "testing/run_program.h"
 
 namespace e2e {
 namespace {
@@ -22,11 +23,6 @@ using Clock = std::chrono::steady_clock;
 
 [[noreturn]] void Fail(const std::string& what) {
   throw std::runtime_error(what + ": " + std::strerror(errno));
-}
-
-std::string DoorProgram() {
-  const char* bin = std::getenv("PELNIX_BIN");
-  return std::string(bin != nullptr ? bin : "build/bin") + "/door";
 }
 
 void WriteAll(int fd, std::string_view bytes) {
@@ -42,16 +38,13 @@ void WriteAll(int fd, std::string_view bytes) {
 
 DoorSession::DoorSession(const DoorDirectory& dir, const std::vector<std::string>& args,
                          const std::vector<std::string>& env, bool rawConsole)
-    : door_(StartDoor(DoorProgram(), args, dir, env, rawConsole)) {}
+    : door_(StartDoor(ProgramPath("door"), args, dir, env, rawConsole)) {}
 
 DoorSession::DoorSession(const DoorDirectory& dir)
     : DoorSession(dir, {"1", "2", dir.Prefix(), dir.Prefix()}) {}
 
 DoorSession::~DoorSession() {
-  if (door_.pid > 0) {
-    kill(door_.pid, SIGKILL);
-    waitpid(door_.pid, nullptr, 0);
-  }
+  if (door_.pid > 0) platform::KillChild(door_.pid);
   for (int fd : {door_.caller, door_.consoleMaster, door_.consoleSlave}) {
     if (fd >= 0) close(fd);
   }
@@ -113,14 +106,10 @@ bool DoorSession::WaitForLocal(std::string_view text, int timeoutMs) {
 int DoorSession::Wait(int timeoutMs) {
   if (door_.pid <= 0) return exitCode_;
   auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  int status = 0;
-  for (;;) {
-    pid_t r = waitpid(door_.pid, &status, WNOHANG);
-    if (r == door_.pid) break;
-    if (r < 0 && errno != EINTR) Fail("waitpid");
+  platform::ChildEnd end;
+  while (!(end = platform::WaitForChild(door_.pid, 0)).ended) {
     if (MsLeft(deadline) == 0) {
-      kill(door_.pid, SIGKILL);
-      waitpid(door_.pid, nullptr, 0);
+      platform::KillChild(door_.pid);
       door_.pid = -1;
       Pump(0);
       return exitCode_ = -1;
@@ -130,8 +119,7 @@ int DoorSession::Wait(int timeoutMs) {
   door_.pid = -1;
   // The door has ended: all it wrote is already waiting on both sides.
   Pump(0);
-  if (WIFEXITED(status)) return exitCode_ = WEXITSTATUS(status);
-  return exitCode_ = 128 + WTERMSIG(status);
+  return exitCode_ = end.signal != 0 ? 128 + end.signal : end.exitCode;
 }
 
 }  // namespace e2e

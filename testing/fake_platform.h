@@ -141,7 +141,6 @@ class FakeFiles : public Files {
   std::optional<uint64_t> diskSpace;
   uint16_t failReadCode = 0;
   std::vector<std::string> openedNames;
-
  private:
   Files& target_;
 };
@@ -153,6 +152,19 @@ struct RunEnded {
 class FakeEnd : public ProcessEnd {
  public:
   [[noreturn]] void End(uint8_t exitCode) override;
+};
+
+// A FakeEnd bound alone for as long as it lives, for the tests of the real
+// console and clock, where nothing else is fake.
+class ThrowingEnd : public FakeEnd {
+ public:
+  ThrowingEnd() : saved_(ThePlatform().end) { ThePlatform().end = this; }
+  ~ThrowingEnd() override { ThePlatform().end = saved_; }
+  ThrowingEnd(const ThrowingEnd&) = delete;
+  ThrowingEnd& operator=(const ThrowingEnd&) = delete;
+
+ private:
+  ProcessEnd* saved_;
 };
 
 // Binds a whole fake platform for the lifetime of the object, on top of the

@@ -1,6 +1,7 @@
 // Shared by the FossilLine tests: a fixture that gives each test a clean
-// FOSSIL_COM environment and releases the line afterwards, a capture of
-// standard error, and byte helpers for descriptors.
+// FOSSIL_COM environment and releases the line afterwards, and byte helpers
+// for descriptors and for the line; with the capture of standard error of
+// stderr_capture.h, where a line says why it did not open.
 #pragma once
 
 #include <fcntl.h>
@@ -9,49 +10,16 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/fossil_line.h"
 #include "platform/posix_platform.h"
+#include "testing/stderr_capture.h"
 
 namespace platform {
-
-// Everything written to descriptor 2 while it lives.
-class StderrCapture {
- public:
-  StderrCapture() {
-    file_ = std::tmpfile();
-    fflush(stderr);
-    saved_ = dup(2);
-    dup2(fileno(file_), 2);
-  }
-  ~StderrCapture() {
-    Stop();
-    std::fclose(file_);
-  }
-  // Stops capturing and gives what was written.
-  std::string Stop() {
-    if (saved_ >= 0) {
-      fflush(stderr);
-      dup2(saved_, 2);
-      close(saved_);
-      saved_ = -1;
-      std::string text;
-      std::rewind(file_);
-      for (int c; (c = std::fgetc(file_)) != EOF;) text += static_cast<char>(c);
-      text_ = text;
-    }
-    return text_;
-  }
-
- private:
-  std::FILE* file_ = nullptr;
-  int saved_ = -1;
-  std::string text_;
-};
 
 class FossilLineTest : public testing::Test {
  protected:

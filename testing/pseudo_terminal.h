@@ -1,21 +1,16 @@
-// Helpers for the tests of the local console, the clock and the end of the
-// run: a pseudo-terminal whose master side plays the sysop's terminal, the
-// comparison of terminal settings, a child process for the ways a run ends,
-// and an end of the run that throws so a test sees the exit code in-process.
+// A pseudo-terminal whose master side plays the sysop's terminal, for the
+// tests of the local console, the clock and the end of the run, with the
+// comparison of terminal settings (terminal_settings.h) and a wait for input.
 #pragma once
 
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <cstdint>
-#include <functional>
 #include <string_view>
 
-#include "platform/platform.h"
 #include "testing/terminal_settings.h"
 
 namespace platform {
@@ -58,41 +53,5 @@ inline bool WaitReadable(int fd) {
   pollfd p = {fd, POLLIN, 0};
   return poll(&p, 1, 10000) > 0;
 }
-
-// Starts body in a child process; a body that returns exits with code 0.
-inline pid_t StartChild(const std::function<void()>& body) {
-  pid_t child = fork();
-  if (child == 0) {
-    body();
-    _exit(0);
-  }
-  return child;
-}
-
-inline int WaitForChild(pid_t child) {
-  int status = 0;
-  waitpid(child, &status, 0);
-  return status;
-}
-
-// A child's exit code, or -1 when it did not exit.
-inline int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
-
-struct RunEndedWith {
-  uint8_t exitCode;
-};
-
-// Binds an end of the run that throws RunEndedWith, for as long as it lives.
-class ThrowingEnd : public ProcessEnd {
- public:
-  ThrowingEnd() : saved_(ThePlatform().end) { ThePlatform().end = this; }
-  ~ThrowingEnd() override { ThePlatform().end = saved_; }
-  ThrowingEnd(const ThrowingEnd&) = delete;
-  ThrowingEnd& operator=(const ThrowingEnd&) = delete;
-  [[noreturn]] void End(uint8_t exitCode) override { throw RunEndedWith{exitCode}; }
-
- private:
-  ProcessEnd* saved_;
-};
 
 }  // namespace platform

@@ -20,8 +20,9 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <vector>
 
-#include "trialhost/child_process.h"
+#include "platform/child_process.h"
 #include "trialhost/host_log.h"
 #include "trialhost/host_signals.h"
 #include "trialhost/node_table.h"
@@ -31,7 +32,11 @@ namespace trialhost {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using platform::ChildPlan;
 using std::chrono::milliseconds;
+
+// The door's line, as a board hands over its caller's socket.
+constexpr int kLineDescriptor = 3;
 
 // A client that never answers the offer (a raw socket tool) still gets the door.
 constexpr milliseconds kGreetingWait{2000};
@@ -82,14 +87,24 @@ void SendQuietly(int socket, const void* bytes, std::size_t size) {
   [[maybe_unused]] ssize_t sent = send(socket, bytes, size, MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
-// Starts a child with standard input on /dev/null and standard output on
-// `output`, which it closes; -1 with errno set when either is missing or the
-// start fails.
-pid_t StartWithOutput(ChildPlan plan, int output) {
+// This process's environment without the variables a board sets for its
+// door (RA and the line variables FOSSIL_COM...), plus the given ones.
+std::vector<std::string> DoorEnvironment(const std::vector<std::string>& add) {
+  return platform::InheritedEnvironment({"RA", "FOSSIL_COM*"}, add);
+}
+
+// Starts a child in its directory with standard input on /dev/null and
+// standard output (and standard error too, when errorToOutput; else the
+// host's) on `output`, which it closes; -1 with errno set when either is
+// missing or the start fails. A program that cannot be run ends its child
+// with exit code 127 and says so on the child's standard error.
+pid_t StartWithOutput(ChildPlan plan, int output, bool errorToOutput) {
   const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  plan.input = nothing;
-  plan.output = output;
-  const pid_t pid = output == -1 || nothing == -1 ? -1 : StartChild(plan);
+  plan.descriptors.push_back({0, nothing});
+  plan.descriptors.push_back({1, output});
+  if (errorToOutput) plan.descriptors.push_back({2, output});
+  plan.failureText = "trialhost: cannot run " + plan.program + " in " + plan.directory + "\n";
+  const pid_t pid = output == -1 || nothing == -1 ? -1 : platform::StartChild(plan);
   const int error = errno;
   if (output != -1) close(output);
   if (nothing != -1) close(nothing);
@@ -256,9 +271,9 @@ class TrialHost {
     plan.environment = DoorEnvironment(
         {"RA=" + paths_.raDir, "FOSSIL_COM1=telnet:" + std::to_string(kLineDescriptor)});
     plan.directory = paths_.NodeDir(node);
-    plan.line = caller.socket;
+    plan.descriptors = {{kLineDescriptor, caller.socket}};
     const pid_t pid = StartWithOutput(
-        plan, open(screenLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        plan, open(screenLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644), false);
     if (pid < 0) {
       LogLine(NodeText(node) + "cannot start the door: " + std::strerror(errno));
       CloseCaller(node);
@@ -314,8 +329,7 @@ class TrialHost {
       plan.program = paths_.pickerProgram;
       plan.environment = DoorEnvironment({});
       plan.directory = paths_.doorDir;
-      plan.errorToOutput = true;
-      const pid_t pid = StartWithOutput(plan, log);
+      const pid_t pid = StartWithOutput(plan, log, true);
       if (pid < 0) {
         LogLine(NodeText(node) + "cannot start the picker: " + std::strerror(errno));
         CloseCaller(node);
