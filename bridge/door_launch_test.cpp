@@ -1,0 +1,56 @@
+// The door's command line and environment for a call, and the door program
+// looked for.
+#include "bridge/door_launch.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "testing/temp_dir.h"
+
+namespace bridge {
+namespace {
+
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+TEST(DoorLaunch, GivesTheDoorItsParametersAndLine) {
+  CallPlan plan;
+  plan.node = 12;
+  plan.port = 3;
+  plan.line = "/dev/ttyS2";
+  plan.connectSpeed = 2400;
+  const DoorLaunch launch = LaunchFor(plan, "/usr/bin/pelnix-door", "/bbs/n12/pelnix-bridge-12/",
+                                      "/bbs/n12/pelnix-bridge-12/", "/bbs/pelnix/");
+  EXPECT_EQ(launch.program, "/usr/bin/pelnix-door");
+  EXPECT_EQ(launch.args,
+            (std::vector<std::string>{"12", "3", "/bbs/n12/pelnix-bridge-12/", "/bbs/pelnix/"}));
+  EXPECT_EQ(launch.environment,
+            (Environment{{"RA", "/bbs/n12/pelnix-bridge-12/"}, {"FOSSIL_COM3", "/dev/ttyS2"}}));
+}
+
+TEST(DoorLaunch, ACallerOnTheConsoleGetsItsBytesUntranslated) {
+  CallPlan plan;
+  plan.node = 1;
+  plan.line = "none";
+  plan.consoleIsCaller = true;
+  const DoorLaunch launch = LaunchFor(plan, "door", "/ra/", "/x/", "/d/");
+  EXPECT_EQ(
+      launch.environment,
+      (Environment{{"RA", "/ra/"}, {"FOSSIL_COM1", "none"}, {"PELNIX_LOCAL_CHARSET", "cp437"}}));
+}
+
+TEST(DoorLaunch, FindsOnlyARunnableDoor) {
+  platform::TempDir dir;
+  const std::string plain = dir.Write("door", "#!/bin/sh\n");
+  Failure failure;
+  EXPECT_EQ(FindDoor("/bin/true", failure), "/bin/true");
+  EXPECT_FALSE(failure);
+  EXPECT_EQ(FindDoor(plain, failure), "");
+  EXPECT_EQ(failure.exitCode, kExitNoDoor);
+  EXPECT_EQ(failure.message, "the door " + plain + " is not there or not runnable");
+}
+
+}  // namespace
+}  // namespace bridge
