@@ -1,0 +1,28 @@
+// The moderating tool's exit codes, one for each way a run can fail, and
+// the failure that ends a run: its code and the one line it says on
+// standard error. Every failure leaves the entries file as it was.
+#pragma once
+
+#include <string>
+#include <utility>
+
+enum class ExitCode : int {
+  kDone = 0,
+  kBadCommandLine = 1,
+  kNotFound = 2,     // the entries file or pelnix.set does not exist
+  kOutOfRange = 3,   // an entry number the file does not have
+  kNoMatch = 4,      // no entry holds the --match text
+  kCannotLock = 5,   // the lock the doors take could not be had
+  kCannotKeep = 6,   // the file's owner, group, mode or single name could not be kept
+  kDiskFull = 7,     // no room for the rewritten file
+  kFileFailure = 8,  // any other failure to read or write
+};
+
+struct Failure {
+  ExitCode code = ExitCode::kDone;
+  std::string message;
+
+  bool Failed() const { return code != ExitCode::kDone; }
+};
+
+inline Failure Fail(ExitCode code, std::string message) { return {code, std::move(message)}; }

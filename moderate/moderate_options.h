@@ -1,0 +1,31 @@
+// The moderating tool's command line:
+//   list   [--dir DIR | --file PATH] [--escaped | --utf8]
+//   remove [--dir DIR | --file PATH] [--escaped | --utf8] [--dry-run] N...
+//   remove [--dir DIR | --file PATH] [--escaped | --utf8] [--dry-run] --match TEXT
+// Options may stand anywhere after the command, as "--dir DIR" or
+// "--dir=DIR". --version and --help are answered before this is asked.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "moderate/moderate_failure.h"
+#include "moderate/shown_text.h"
+
+enum class ModerateAction : uint8_t { kList, kRemove };
+
+struct ModerateOptions {
+  ModerateAction action = ModerateAction::kList;
+  std::string dir = ".";            // where pelnix.set is
+  std::optional<std::string> file;  // the entries file itself, instead of pelnix.set's
+  std::vector<uint64_t> numbers;    // entry numbers, as given; too big ones are UINT64_MAX
+  std::optional<std::string> match;
+  bool dryRun = false;
+  std::optional<ShownAs> shown;  // unset: as the terminal takes it
+};
+
+// The options, or a failure with kBadCommandLine that says what is wrong.
+Failure ParseModerateOptions(const std::vector<std::string_view>& args, ModerateOptions& options);
