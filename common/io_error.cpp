@@ -1,5 +1,6 @@
-// The pending file-failure code, CheckIo with its run-time error report, and
-// the end of the run that writes out and closes the console.
+// The pending file-failure code, CheckIo with its run-time error report (and
+// the platform's line on standard error about the file that failed), and the
+// end of the run that writes out and closes the console.
 #include "common/io_error.h"
 
 #include <cstdlib>
@@ -47,6 +48,8 @@ void EndOnIoError(const char* file, unsigned line) {
   report.Append("\r\n");
   const auto* bytes = reinterpret_cast<const uint8_t*>(report.View().data());
   platform::ThePlatform().files->Write(platform::kStandardOutput, bytes, report.Length());
+  // Which file failed and why goes to standard error, for the sysop.
+  platform::ThePlatform().files->ReportFailure(code, "");
   platform::ThePlatform().end->End(static_cast<uint8_t>(code));
   std::abort();  // End never returns; the compiler cannot see that through the seam
 }

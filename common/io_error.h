@@ -11,7 +11,8 @@ extern uint16_t PendingIoError;
 uint16_t TakeIoError();
 
 // Writes out and closes the console, reports "Runtime error NNN at
-// FILE:LINE" on standard output and ends the run with the pending code.
+// FILE:LINE" on standard output, has the platform say on standard error
+// which file failed and why, and ends the run with the pending code.
 [[noreturn]] void EndOnIoError(const char* file, unsigned line);
 
 // Returns when no failure is pending; otherwise ends the run through

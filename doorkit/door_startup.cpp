@@ -39,12 +39,25 @@ void WriteConsoleLine(const ShortText& line) {
   HaltProgram(0);
 }
 
-// Opens the host file, unchecked; a refusal ends the run with the message.
+// Opens the host file, unchecked; a refusal ends the run with the message,
+// and the platform says on standard error which path failed and why, with
+// the note behind it.
 void OpenHostFile(RecordFile& file, const ShortText& name, std::size_t recordSize,
-                  const char* failure) {
+                  const char* failure, const ShortText& note) {
   AssignRecordFile(file, name, recordSize);
   OpenRecordFile(file);
-  if (TakeIoError() != 0) HaltWith(failure);
+  uint16_t code = TakeIoError();
+  if (code == 0) return;
+  WriteConsoleLine(failure);
+  platform::ThePlatform().files->ReportFailure(code, note.View());
+  HaltProgram(0);
+}
+
+// Whether RA named the host directory, for the report of a failed open.
+ShortText RaNote() {
+  std::string_view ra = platform::EnvironmentValue("RA");
+  if (ra.empty()) return "RA is not set";
+  return ShortText("RA is ") + ShortText(ra);
 }
 
 // A short file ends the run with 100, a refused read or close with its code.
@@ -73,7 +86,7 @@ void DoorStartup() {
     DoorState.RaDir.Append('\\');
   }
   OpenHostFile(DoorState.ConfigFile, DoorState.RaDir + "CONFIG.RA", kConfigRecordSize,
-               kConfigFailed);
+               kConfigFailed, RaNote());
   ReadHostFile(DoorState.ConfigFile, DoorState.ConfigRecord);
 
   // Parameter 2 counts ports from 1, the driver from 0; 0 wraps to 65535.
@@ -82,12 +95,13 @@ void DoorStartup() {
 
   DoorState.ExitInfoDir = ParamText(3);
   OpenHostFile(DoorState.ExitInfoFile, DoorState.ExitInfoDir + "EXITINFO.BBS", kExitInfoRecordSize,
-               kExitInfoFailed);
+               kExitInfoFailed, "");
   ReadHostFile(DoorState.ExitInfoFile, DoorState.ExitInfoRecord);
 
   DoorState.ConnectSpeed =
       static_cast<uint16_t>(DoorState.ExitInfoRecord[0] | DoorState.ExitInfoRecord[1] << 8);
   DoorState.LocalMode = DoorState.ConnectSpeed == 0;
+  platform::ThePlatform().line->NoteConnectSpeed(DoorState.ComPort, DoorState.ConnectSpeed);
   // In a local call nobody is left to type once the keyboard's input ends.
   platform::ThePlatform().keyboard->SetEndOfInputEndsRun(DoorState.LocalMode);
 }

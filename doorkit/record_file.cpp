@@ -4,6 +4,7 @@
 // reported by the caller's next CheckIo.
 #include "doorkit/record_file.h"
 
+#include "common/ansi.h"
 #include "common/io_error.h"
 #include "platform/platform.h"
 
@@ -59,7 +60,16 @@ void ReadRecord(RecordFile& file, uint8_t* record) {
     if (r.count == 0) break;
     got += r.count;
   }
-  if (got < file.recordSize) PendingIoError = kShortRecord;
+  if (got < file.recordSize) {
+    PendingIoError = kShortRecord;
+    // The operating system saw no failure, so the report's reason is ours.
+    ShortText why = "holds ";
+    why.Append(NumToText(static_cast<int64_t>(got)));
+    why.Append(" bytes, shorter than its ");
+    why.Append(NumToText(static_cast<int64_t>(file.recordSize)));
+    why.Append("-byte record");
+    TheFiles().NoteFailure(file.handle, kShortRecord, why.View());
+  }
 }
 
 void CloseRecordFile(RecordFile& file) {

@@ -1,6 +1,7 @@
 // PickerMain of picker_main.h. Every failure of a checked file operation
 // ends the run at its CheckIo; the two files that may be missing are tested
-// with TakeIoError and answered with a 0xFE message instead.
+// with TakeIoError and answered with a 0xFE message instead, after which the
+// platform says on standard error which path failed and why.
 #include "picker/picker_main.h"
 
 #include "common/ansi.h"
@@ -8,6 +9,7 @@
 #include "common/params.h"
 #include "common/random.h"
 #include "common/text_to_number.h"
+#include "platform/platform.h"
 
 PickerSettings Settings;
 TextFile SettingsFile;
@@ -18,10 +20,11 @@ uint32_t ChosenIndex = 0;
 
 namespace {
 
-[[noreturn]] void StopWithMessage(const ShortText& message) {
+[[noreturn]] void StopWithMessage(const ShortText& message, uint16_t code) {
   WriteText(Console(), message);
   WriteLineEnd(Console());
   CheckIo();
+  platform::ThePlatform().files->ReportFailure(code, "");
   HaltProgram(0);
 }
 
@@ -35,7 +38,8 @@ uint8_t ReadNumberLine() {
 void ReadSettings() {
   NameTextFile(SettingsFile, ParamText(1) + "pelnix.set");
   OpenForReading(SettingsFile);
-  if (TakeIoError() != 0) StopWithMessage("\xfe error with pelnix.set ");
+  if (uint16_t code = TakeIoError(); code != 0)
+    StopWithMessage("\xfe error with pelnix.set ", code);
   Settings.DisplayName = ReadLine(SettingsFile);
   CheckIo();
   Settings.EntriesName = ReadLine(SettingsFile);
@@ -76,7 +80,8 @@ void PickerMain() {
 
   NameTextFile(EntriesFile, Settings.EntriesName);
   OpenForReading(EntriesFile);
-  if (TakeIoError() != 0) StopWithMessage("\xfe error with pelnix.dat ");
+  if (uint16_t code = TakeIoError(); code != 0)
+    StopWithMessage("\xfe error with pelnix.dat ", code);
 
   NameTextFile(DisplayFile, Settings.DisplayName);
   OpenForWriting(DisplayFile);

@@ -9,13 +9,13 @@
 
 #include <poll.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "platform/error_line.h"
 #include "platform/line_backend.h"
 #include "platform/line_choice.h"
 #include "platform/posix_platform.h"
@@ -44,11 +44,7 @@ uint64_t CoarseMs() {
 void Complain(uint16_t port, const std::string& source, const std::string& why) {
   std::string line = "fossil port " + std::to_string(port) + ": ";
   if (!source.empty()) line += source + ": ";
-  // CR LF: the local terminal may already be in raw mode, with no output
-  // processing to turn a lone LF into a new line.
-  line += why + "\r\n";
-  ssize_t ignored = write(kStandardError, line.data(), line.size());
-  (void)ignored;
+  WriteErrorLine(line + why);
 }
 
 // The backend for a choice, or nullptr with the reason in why.
@@ -107,6 +103,8 @@ class FossilDriver final : public Line {
       return 0;
     }
     port_ = port;
+    source_ = source;
+    localOnly_ = choice.kind == LineChoice::Kind::kNone;
     txCount_ = 0;
     rxStart_ = rxEnd_ = 0;
     hungUp_ = false;
@@ -119,6 +117,16 @@ class FossilDriver final : public Line {
       hookAdded_ = true;
     }
     return kOpened;
+  }
+
+  // The carrier of a line without a caller is never present, so the kit
+  // ends a remote call on it at its first look; this says why.
+  void NoteConnectSpeed(uint16_t port, uint16_t speed) override {
+    if (!IsOpen(port) || !localOnly_ || speed == 0) return;
+    Complain(port, source_,
+             "none serves local calls only (connect speed 0 in EXITINFO.BBS), but EXITINFO.BBS "
+             "gives connect speed " +
+                 std::to_string(speed));
   }
 
   void Deinitialise(uint16_t port) override {
@@ -230,6 +238,8 @@ class FossilDriver final : public Line {
 
   std::atomic<LineBackend*> backend_{nullptr};
   uint16_t port_ = 0;
+  std::string source_;      // where the line was chosen, for complaints
+  bool localOnly_ = false;  // a `none` line
   bool hungUp_ = false;
   bool carrier_ = false;
   bool sentSinceCheck_ = false;

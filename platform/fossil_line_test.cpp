@@ -215,6 +215,32 @@ TEST_F(FossilSocketTest, NoLineOpensWithoutACarrier) {
   EXPECT_EQ(FossilLineWaitHandle(), -1);
 }
 
+TEST_F(FossilSocketTest, NoLineSaysWhenTheCallIsRemote) {
+  struct Case {
+    bool none;  // else a socket
+    uint16_t speed;
+    std::string says;
+  } const kCases[] = {
+      {true, 2400,
+       "fossil port 1: FOSSIL_COM2=none: none serves local calls only (connect speed 0 in "
+       "EXITINFO.BBS), but EXITINFO.BBS gives connect speed 2400\r\n"},
+      {true, 0, ""},
+      {false, 2400, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.none ? "none" : "socket") + " at " + std::to_string(c.speed));
+    SocketPair p = Pair();
+    SetLine("FOSSIL_COM2", c.none ? "none" : "fd:" + std::to_string(p.door));
+    ASSERT_EQ(line.Initialise(kPort), kOpened);
+    StderrCapture errors;
+    line.NoteConnectSpeed(kPort, c.speed);
+    // Only the open port's speed counts.
+    line.NoteConnectSpeed(kPort + 1, c.speed);
+    EXPECT_EQ(errors.Stop(), c.says);
+    RestoreFossilLine();
+  }
+}
+
 TEST_F(FossilSocketTest, BadValuesSayWhyInOneLine) {
   int device = Keep(open("/dev/null", O_RDWR));
   int refused = socket(AF_INET, SOCK_STREAM, 0);

@@ -70,6 +70,15 @@ uint16_t HeldConsoleFiles::Sync(FileHandle h) {
   return inner_.Sync(h);
 }
 
+void HeldConsoleFiles::NoteFailure(FileHandle h, uint16_t code, std::string_view reason) {
+  inner_.NoteFailure(h, code, reason);
+}
+
+// The report's line goes out after the held bytes (WriteErrorLine flushes).
+void HeldConsoleFiles::ReportFailure(uint16_t code, std::string_view note) {
+  inner_.ReportFailure(code, note);
+}
+
 void HeldConsoleFiles::Flush() {
   if (count_ == 0 || flushing_) return;
   flushing_ = 1;

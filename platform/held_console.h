@@ -38,6 +38,8 @@ class HeldConsoleFiles final : public Files {
   uint16_t Lock(FileHandle h) override;
   uint16_t Unlock(FileHandle h) override;
   uint16_t Sync(FileHandle h) override;
+  void NoteFailure(FileHandle h, uint16_t code, std::string_view reason) override;
+  void ReportFailure(uint16_t code, std::string_view note) override;
 
   // Writes the held bytes out; does nothing when it interrupted itself (a
   // signal's end-of-run flush during a flush).

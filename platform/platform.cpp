@@ -7,6 +7,7 @@
 namespace platform {
 namespace {
 std::string commandLine;
+std::string programName;
 }  // namespace
 
 Platform& ThePlatform() {
@@ -17,6 +18,11 @@ Platform& ThePlatform() {
 // DOS hands a program its parameters as one text; the words are joined with
 // a blank so that splitting them again gives the same words.
 void SetCommandLine(int argc, char** argv) {
+  programName.clear();
+  if (argc > 0 && argv[0] != nullptr) {
+    std::string_view started = argv[0];
+    programName = started.substr(started.find_last_of('/') + 1);
+  }
   commandLine.clear();
   for (int i = 1; i < argc; ++i) {
     if (i > 1) commandLine += ' ';
@@ -27,6 +33,8 @@ void SetCommandLine(int argc, char** argv) {
 void SetCommandLineText(std::string_view text) { commandLine.assign(text); }
 
 std::string_view CommandLineText() { return commandLine; }
+
+std::string_view ProgramName() { return programName; }
 
 std::string_view EnvironmentValue(const char* name) {
   const char* value = std::getenv(name);

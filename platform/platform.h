@@ -56,6 +56,17 @@ class Files {
   virtual uint16_t Unlock(FileHandle h) = 0;
   // Everything written so far reaches the disk before this returns.
   virtual uint16_t Sync(FileHandle h) = 0;
+
+  // The program found a fault in an open file that the operating system did
+  // not report (a record cut short) and left `code` pending for it, so that
+  // ReportFailure can name that file too.
+  virtual void NoteFailure(FileHandle /*h*/, uint16_t /*code*/, std::string_view /*reason*/) {}
+  // When a file's failure with `code` ends the run: one line on standard
+  // error naming the path that was tried and the system's reason, with the
+  // program's `note` (may be empty) behind it in brackets. Nothing when the
+  // last failure met is not one with that code. Files that keep no record of
+  // their failures say nothing.
+  virtual void ReportFailure(uint16_t /*code*/, std::string_view /*note*/) {}
 };
 
 // The local keyboard (standard input). Keys without a character arrive as the
@@ -91,6 +102,12 @@ class Line {
   virtual uint16_t Peek(uint16_t port) = 0;
   // Puts every held byte on the wire.
   virtual void Flush() = 0;
+
+  // Not a driver request: start-up hands the line the call's connect speed
+  // from EXITINFO.BBS (0 for a local call). A line that cannot carry such a
+  // call says so on standard error; the answers to the requests stay as
+  // they are.
+  virtual void NoteConnectSpeed(uint16_t /*port*/, uint16_t /*speed*/) {}
 };
 
 struct TimeOfDay {
@@ -137,6 +154,9 @@ Platform& ThePlatform();
 void SetCommandLine(int argc, char** argv);
 void SetCommandLineText(std::string_view text);
 std::string_view CommandLineText();
+// The name the program was started under, without its directory; "" when
+// there was none.
+std::string_view ProgramName();
 // An environment variable's value, "" when it is not set.
 std::string_view EnvironmentValue(const char* name);
 

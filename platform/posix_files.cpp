@@ -2,7 +2,8 @@
 // only the first 79 characters count, a NUL ends the name, "\" and "/" both
 // separate, and a name component that does not exist in exactly that case is
 // looked up case-insensitively in its directory. Every failure leaves as a
-// DOS code through DosErrorCode; interrupted calls are retried.
+// DOS code through DosErrorCode and is kept, with the path that was tried
+// and the system's reason, for ReportFailure; interrupted calls are retried.
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -14,8 +15,11 @@
 #include <cerrno>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "platform/dos_error.h"
+#include "platform/error_line.h"
+#include "platform/file_failure.h"
 #include "platform/posix_platform.h"
 
 namespace platform {
@@ -50,20 +54,27 @@ bool FindIgnoringCase(const std::string& directory, std::string_view name, std::
   return any;
 }
 
+// The host path of a DOS name; when a directory on the way is missing, the
+// code and errno of that, with the whole path that was tried.
 struct HostPath {
   std::string path;
   uint16_t code = 0;
+  int err = 0;
+  bool nameCut = false;
 };
 
 HostPath ToHostPath(std::string_view dosName) {
-  dosName = dosName.substr(0, std::min(dosName.find('\0'), kDosNameLength));
-  if (dosName.empty()) return {{}, 2};
+  dosName = dosName.substr(0, dosName.find('\0'));
+  bool cut = dosName.size() > kDosNameLength;
+  dosName = dosName.substr(0, kDosNameLength);
+  if (dosName.empty()) return {{}, 2, ENOENT, false};
   std::string name(dosName);
   for (char& c : name) {
     if (c == '\\') c = '/';
   }
 
   HostPath result;
+  result.nameCut = cut;
   std::string& path = result.path;
   std::size_t start = 0;
   if (name[0] == '/') {
@@ -84,7 +95,7 @@ HostPath ToHostPath(std::string_view dosName) {
         if (err == ENOENT && FindIgnoringCase(directory, part, found)) {
           candidate = directory + found;
         } else if (!last && (err == ENOENT || err == ENOTDIR)) {
-          return {{}, DosErrorCode(err, FileStep::kDirectory)};
+          return {candidate + name.substr(end), DosErrorCode(err, FileStep::kDirectory), err, cut};
         }
       }
       path = candidate;
@@ -115,11 +126,23 @@ void WaitReady(int fd, short events) {
   }
 }
 
+FileAction OpenAction(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::kReadOnly:
+      return FileAction::kOpenForReading;
+    case OpenMode::kReadWrite:
+      return FileAction::kOpenForReadingAndWriting;
+    case OpenMode::kCreate:
+      break;
+  }
+  return FileAction::kCreate;
+}
+
 class PosixFilesImpl : public Files {
  public:
   OpenResult Open(std::string_view dosName, OpenMode mode) override {
     HostPath host = ToHostPath(dosName);
-    if (host.code != 0) return {-1, host.code};
+    if (host.code != 0) return {-1, FailOpen(host, mode, host.err, host.code)};
     int flags = O_CLOEXEC | O_NOCTTY;
     switch (mode) {
       case OpenMode::kReadOnly:
@@ -136,12 +159,16 @@ class PosixFilesImpl : public Files {
     do {
       fd = open(host.path.c_str(), flags, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return {-1, DosErrorCode(errno, FileStep::kOpen)};
+    if (fd < 0) {
+      int err = errno;
+      return {-1, FailOpen(host, mode, err, DosErrorCode(err, FileStep::kOpen))};
+    }
     struct stat st;
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
       close(fd);
-      return {-1, DosErrorCode(EISDIR, FileStep::kOpen)};
+      return {-1, FailOpen(host, mode, EISDIR, DosErrorCode(EISDIR, FileStep::kOpen))};
     }
+    open_[fd] = {host.path, host.nameCut};
     return {fd, 0};
   }
 
@@ -152,7 +179,7 @@ class PosixFilesImpl : public Files {
       if (errno == EAGAIN || errno == EWOULDBLOCK) {
         WaitReady(h, POLLIN);
       } else if (errno != EINTR) {
-        return {0, DosErrorCode(TransferErrno(h, errno), FileStep::kRead)};
+        return {0, Fail(FileAction::kRead, h, TransferErrno(h, errno), FileStep::kRead)};
       }
     }
   }
@@ -166,43 +193,55 @@ class PosixFilesImpl : public Files {
       } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
         WaitReady(h, POLLOUT);
       } else if (n < 0 && errno != EINTR) {
-        return {stored, DosErrorCode(TransferErrno(h, errno), FileStep::kWrite)};
+        NoteStandardStreamOutput(h, bytes, stored);
+        return {stored, Fail(FileAction::kWrite, h, TransferErrno(h, errno), FileStep::kWrite)};
       } else if (n == 0) {
         break;
       }
     }
-    if (stored < size) return {stored, static_cast<uint16_t>(IsRegularFile(h) ? 101 : 162)};
+    NoteStandardStreamOutput(h, bytes, stored);
+    if (stored < size) {
+      // A disk file that takes no more is full; anything else failed.
+      bool disk = IsRegularFile(h);
+      return {stored, Record(FileAction::kWrite, h, disk ? ENOSPC : EIO, disk ? 101 : 162)};
+    }
     return {stored, 0};
   }
 
   uint16_t Seek(FileHandle h, uint64_t position) override {
-    if (position > static_cast<uint64_t>(INT64_MAX)) return DosErrorCode(EINVAL, FileStep::kOther);
+    if (position > static_cast<uint64_t>(INT64_MAX)) {
+      return Fail(FileAction::kSeek, h, EINVAL, FileStep::kOther);
+    }
     if (lseek(h, static_cast<off_t>(position), SEEK_SET) < 0) {
-      return DosErrorCode(errno, FileStep::kOther);
+      return Fail(FileAction::kSeek, h, errno, FileStep::kOther);
     }
     return 0;
   }
 
   SizeResult Size(FileHandle h) override {
     struct stat st;
-    if (fstat(h, &st) != 0) return {0, DosErrorCode(errno, FileStep::kOther)};
+    if (fstat(h, &st) != 0) return {0, Fail(FileAction::kTakeSize, h, errno, FileStep::kOther)};
     return {static_cast<uint64_t>(st.st_size), 0};
   }
 
   uint16_t Truncate(FileHandle h, uint64_t length) override {
-    if (length > static_cast<uint64_t>(INT64_MAX)) return DosErrorCode(EINVAL, FileStep::kOther);
+    if (length > static_cast<uint64_t>(INT64_MAX)) {
+      return Fail(FileAction::kCut, h, EINVAL, FileStep::kOther);
+    }
     int r;
     do {
       r = ftruncate(h, static_cast<off_t>(length));
     } while (r < 0 && errno == EINTR);
-    return r < 0 ? DosErrorCode(errno, FileStep::kWrite) : 0;
+    return r < 0 ? Fail(FileAction::kCut, h, errno, FileStep::kWrite) : 0;
   }
 
   uint16_t Close(FileHandle h) override {
     // An interrupted close has still released the descriptor on Linux, so
     // it is not retried.
-    if (close(h) < 0 && errno != EINTR) return DosErrorCode(errno, FileStep::kOther);
-    return 0;
+    uint16_t code = 0;
+    if (close(h) < 0 && errno != EINTR) code = Fail(FileAction::kClose, h, errno, FileStep::kOther);
+    open_.erase(h);
+    return code;
   }
 
   bool IsCharacterDevice(FileHandle h) override {
@@ -210,8 +249,8 @@ class PosixFilesImpl : public Files {
     return fstat(h, &st) == 0 && S_ISCHR(st.st_mode);
   }
 
-  uint16_t Lock(FileHandle h) override { return Flock(h, LOCK_EX); }
-  uint16_t Unlock(FileHandle h) override { return Flock(h, LOCK_UN); }
+  uint16_t Lock(FileHandle h) override { return Flock(FileAction::kLock, h, LOCK_EX); }
+  uint16_t Unlock(FileHandle h) override { return Flock(FileAction::kUnlock, h, LOCK_UN); }
 
   uint16_t Sync(FileHandle h) override {
     int r;
@@ -219,18 +258,78 @@ class PosixFilesImpl : public Files {
       r = fsync(h);
     } while (r < 0 && errno == EINTR);
     // Pipes and terminals have nothing to put on a disk.
-    if (r < 0 && errno != EINVAL && errno != EROFS) return DosErrorCode(errno, FileStep::kWrite);
+    if (r < 0 && errno != EINVAL && errno != EROFS) {
+      return Fail(FileAction::kSync, h, errno, FileStep::kWrite);
+    }
     return 0;
   }
 
+  void NoteFailure(FileHandle h, uint16_t code, std::string_view reason) override {
+    Record(FileAction::kRead, h, 0, code);
+    last_.reason.assign(reason);
+  }
+
+  void ReportFailure(uint16_t code, std::string_view note) override {
+    if (last_.code == 0 || last_.code != code) return;
+    std::string line(ProgramName());
+    if (!line.empty()) line += ": ";
+    line += DescribeFileFailure(last_, note);
+    WriteErrorLine(line);
+  }
+
  private:
-  static uint16_t Flock(FileHandle h, int operation) {
+  struct OpenFile {
+    std::string path;
+    bool nameCut = false;
+  };
+
+  uint16_t FailOpen(const HostPath& host, OpenMode mode, int err, uint16_t code) {
+    last_.code = code;
+    last_.action = OpenAction(mode);
+    last_.err = err;
+    last_.stream = -1;
+    last_.path = host.path.empty() ? host.path : AbsolutePath(host.path);
+    last_.nameCut = host.nameCut;
+    return code;
+  }
+
+  uint16_t Fail(FileAction action, FileHandle h, int err, FileStep step) {
+    return Record(action, h, err, DosErrorCode(err, step));
+  }
+
+  // Keeps the failure of a call on an open handle. A standard stream's is
+  // kept without touching the strings, since the end-of-run flush of the
+  // held screen output may write from a signal handler.
+  uint16_t Record(FileAction action, FileHandle h, int err, uint16_t code) {
+    last_.code = code;
+    last_.action = action;
+    last_.err = err;
+    last_.nameCut = false;
+    auto named = open_.find(h);
+    if (named == open_.end() && h >= kStandardInput && h <= kStandardError) {
+      last_.stream = h;
+      return code;
+    }
+    last_.stream = -1;
+    if (named == open_.end()) {
+      last_.path = "handle " + std::to_string(h);
+    } else {
+      last_.path = AbsolutePath(named->second.path);
+      last_.nameCut = named->second.nameCut;
+    }
+    return code;
+  }
+
+  uint16_t Flock(FileAction action, FileHandle h, int operation) {
     int r;
     do {
       r = flock(h, operation);
     } while (r < 0 && errno == EINTR);
-    return r < 0 ? DosErrorCode(errno, FileStep::kOther) : 0;
+    return r < 0 ? Fail(action, h, errno, FileStep::kOther) : 0;
   }
+
+  std::unordered_map<FileHandle, OpenFile> open_;
+  FileFailure last_;
 };
 
 }  // namespace

@@ -202,6 +202,12 @@ bool FakeFiles::IsCharacterDevice(FileHandle h) {
 uint16_t FakeFiles::Lock(FileHandle h) { return IsStandard(h) ? 0 : target_.Lock(h); }
 uint16_t FakeFiles::Unlock(FileHandle h) { return IsStandard(h) ? 0 : target_.Unlock(h); }
 uint16_t FakeFiles::Sync(FileHandle h) { return IsStandard(h) ? 0 : target_.Sync(h); }
+void FakeFiles::NoteFailure(FileHandle h, uint16_t code, std::string_view reason) {
+  target_.NoteFailure(h, code, reason);
+}
+void FakeFiles::ReportFailure(uint16_t code, std::string_view note) {
+  failureReports.push_back(std::to_string(code) + " " + std::string(note));
+}
 
 // ---- end and binding
 

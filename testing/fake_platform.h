@@ -126,6 +126,9 @@ class FakeFiles : public Files {
   uint16_t Lock(FileHandle h) override;
   uint16_t Unlock(FileHandle h) override;
   uint16_t Sync(FileHandle h) override;
+  void NoteFailure(FileHandle h, uint16_t code, std::string_view reason) override;
+  // Recorded in failureReports, not written.
+  void ReportFailure(uint16_t code, std::string_view note) override;
 
   std::string input;
   std::size_t inputPosition = 0;
@@ -141,6 +144,9 @@ class FakeFiles : public Files {
   std::optional<uint64_t> diskSpace;
   uint16_t failReadCode = 0;
   std::vector<std::string> openedNames;
+  // "CODE NOTE" of every ReportFailure.
+  std::vector<std::string> failureReports;
+
  private:
   Files& target_;
 };

@@ -105,7 +105,7 @@ TEST_F(DoorStartup, EndsWithTheMessageOfWhatFailedFirst) {
     const char* removed = "";  // made missing before the run
     string output;
     int exitCode = 0;
-    bool lineComplains = false;  // the line says on standard error why it did not open
+    bool lineComplains = false;  // the line says why it did not open, not a host file
   };
   const string node = dir.PathOf("node/");
   const Case kCases[] = {
@@ -172,12 +172,11 @@ TEST_F(DoorStartup, EndsWithTheMessageOfWhatFailedFirst) {
     RunResult r = Run(c.args, c.env, c.unset);
     EXPECT_EQ(r.output, c.output);
     EXPECT_EQ(r.exitCode, c.exitCode);
-    if (c.lineComplains) {
-      EXPECT_FALSE(r.errors.empty());
-      EXPECT_EQ(std::count(r.errors.begin(), r.errors.end(), '\n'), 1) << r.errors;
-    } else {
-      EXPECT_EQ(r.errors, "");
-    }
+    // One line on standard error says why: the line that did not open, or
+    // the host file that could not be (failure_report_test.cpp has its words).
+    EXPECT_TRUE(r.errors.starts_with(c.lineComplains ? "fossil port " : "door: cannot open "))
+        << r.errors;
+    EXPECT_EQ(std::count(r.errors.begin(), r.errors.end(), '\n'), 1) << r.errors;
   }
 }
 

@@ -89,34 +89,39 @@ TEST_F(PickerRun, CompleteRunWritesOneOfTheEntries) {
 }
 
 TEST_F(PickerRun, FilesThatCannotBeReadGetTheirMessage) {
+  const string kMissing = "No such file or directory";
+  const string kDirectory = "Is a directory";
   struct Case {
     const char* what;
     void (*prepare)(TempDir&);
     string message;
+    const char* file;  // named on standard error after the message, with the reason
+    string reason;
   } const kCases[] = {
-      {"settings missing", [](TempDir&) {}, kSetMessage},
-      {"settings a directory", [](TempDir& d) { d.MakeDirectory("pelnix.set"); }, kSetMessage},
+      {"settings missing", [](TempDir&) {}, kSetMessage, "pelnix.set", kMissing},
+      {"settings a directory", [](TempDir& d) { d.MakeDirectory("pelnix.set"); }, kSetMessage,
+       "pelnix.set", kDirectory},
       {"entries missing",
        [](TempDir& d) {
          d.Write("pelnix.set", Lines({"news.ans", "pelnix.dat", "1", "1", "1"}));
        },
-       kDatMessage},
+       kDatMessage, "pelnix.dat", kMissing},
       {"entries a directory",
        [](TempDir& d) {
          d.Write("pelnix.set", Lines({"news.ans", "pelnix.dat", "1", "1", "1"}));
          d.MakeDirectory("pelnix.dat");
        },
-       kDatMessage},
+       kDatMessage, "pelnix.dat", kDirectory},
       {"entries in a missing directory",
        [](TempDir& d) {
          d.Write("pelnix.set", Lines({"news.ans", "nowhere/pelnix.dat", "1", "1", "1"}));
        },
-       kDatMessage},
+       kDatMessage, "nowhere/pelnix.dat", kMissing},
       {"entries named otherwise",
        [](TempDir& d) {
          d.Write("pelnix.set", Lines({"news.ans", "other.txt", "1", "1", "1"}));
        },
-       kDatMessage},
+       kDatMessage, "other.txt", kMissing},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -125,7 +130,8 @@ TEST_F(PickerRun, FilesThatCannotBeReadGetTheirMessage) {
     fresh.Write("news.ans", "the display as it was");
     RunResult r = RunIn(fresh);
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.errors, c.message);
+    EXPECT_EQ(r.errors, c.message + "picker: cannot open " + fresh.PathOf(c.file) +
+                            " for reading: " + c.reason + "\r\n");
     EXPECT_EQ(r.output, "");
     EXPECT_EQ(fresh.Read("news.ans"), "the display as it was");
   }
@@ -137,7 +143,8 @@ TEST_F(PickerRun, DisplayFileInAMissingDirectoryIs3) {
   RunResult r = Run();
   EXPECT_EQ(r.exitCode, 3);
   EXPECT_TRUE(IsReport(r.output, "003")) << r.output;
-  EXPECT_EQ(r.errors, "");
+  EXPECT_EQ(r.errors, "picker: cannot create " + dir.PathOf("gone/news.ans") +
+                          ": No such file or directory\r\n");
   EXPECT_FALSE(dir.Exists("gone"));
 }
 
@@ -151,7 +158,10 @@ TEST_F(PickerRun, ReadOnlyDisplayFileIs5) {
   RunResult r = Run();
   EXPECT_EQ(r.exitCode, 5);
   EXPECT_TRUE(IsReport(r.output, "005")) << r.output;
-  EXPECT_EQ(r.errors, "");
+  // Root meets the immutable flag, anyone else the permission bits.
+  EXPECT_EQ(r.errors, "picker: cannot create " + dir.PathOf("news.ans") + ": " +
+                          (geteuid() == 0 ? "Operation not permitted" : "Permission denied") +
+                          "\r\n");
   EXPECT_EQ(dir.Read("news.ans"), "protected");
 }
 
@@ -163,6 +173,7 @@ TEST_F(PickerRun, ReadFailuresEndTheRunWithTheirCode) {
     const char* what;
     bool settingsFail;
   } const kCases[] = {{"settings", true}, {"entries", false}};
+  // Named as the picker tried it: the link's own path, the entries' name.
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     TempDir fresh;
@@ -175,7 +186,8 @@ TEST_F(PickerRun, ReadFailuresEndTheRunWithTheirCode) {
     RunResult r = RunIn(fresh);
     EXPECT_EQ(r.exitCode, 162);
     EXPECT_TRUE(IsReport(r.output, "162")) << r.output;
-    EXPECT_EQ(r.errors, "");
+    string tried = c.settingsFail ? fresh.PathOf("pelnix.set") : "/proc/self/mem";
+    EXPECT_EQ(r.errors, "picker: cannot read " + tried + ": Input/output error\r\n");
     // The display file is emptied once the entries file is open.
     EXPECT_EQ(fresh.Read("news.ans"), c.settingsFail ? "before" : "");
   }
