@@ -15,15 +15,15 @@ const char kBridgeUsage[] =
     "usage: pelnix-bridge [options] DROPFILE DOORDIR/\n"
     "  DROPFILE             this call's DOOR32.SYS, DOOR.SYS or DORINFOn.DEF\n"
     "  DOORDIR              the directory of pelnix.ctl, pelnix.ans and pelnix.dat\n"
-    "  --type TYPE          door32, doorsys or dorinfo, when the name and lines do not tell\n"
+    "  --type TYPE          the drop file's kind: door32, doorsys or dorinfo\n"
     "  --handle N           the caller's telnet socket is descriptor N\n"
     "  --raw                the caller's socket speaks no telnet\n"
     "  --stdio              the caller is on standard input and output\n"
     "  --connect HOST:PORT  the door connects to the board's port for its caller\n"
-    "  --serial DEVICE      the device of the drop file's COMn (default /dev/ttyS<n-1>)\n"
-    "  --door PATH          the door (default: door or pelnix-door beside the bridge)\n"
-    "  --ra DIR             the board's CONFIG.RA in DIR instead of one the bridge writes\n"
-    "  --exitinfo DIR       the board's EXITINFO.BBS in DIR instead of one the bridge writes\n";
+    "  --serial DEVICE      the drop file's COMn device (default /dev/ttyS<n-1>)\n"
+    "  --door PATH          the door (default: door or pelnix-door beside this)\n"
+    "  --ra DIR             use the board's CONFIG.RA in DIR, write none\n"
+    "  --exitinfo DIR       use the board's EXITINFO.BBS in DIR, write none\n";
 
 namespace {
 

@@ -23,7 +23,7 @@ using namespace bridge;
 
 const platform::ProgramInfo kBridgeInfo = {
     "pelnix-bridge",
-    "starts the door for a board that writes DOOR32.SYS, DOOR.SYS or DORINFOn.DEF",
+    "starts the door from a DOOR32.SYS, DOOR.SYS or DORINFOn.DEF drop file",
     kBridgeUsage,
 };
 
