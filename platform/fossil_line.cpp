@@ -105,6 +105,7 @@ class FossilDriver final : public Line {
     port_ = port;
     source_ = source;
     localOnly_ = choice.kind == LineChoice::Kind::kNone;
+    connectSpeed_ = 0;
     txCount_ = 0;
     rxStart_ = rxEnd_ = 0;
     hungUp_ = false;
@@ -119,18 +120,21 @@ class FossilDriver final : public Line {
     return kOpened;
   }
 
-  // The carrier of a line without a caller is never present, so the kit
-  // ends a remote call on it at its first look; this says why.
   void NoteConnectSpeed(uint16_t port, uint16_t speed) override {
-    if (!IsOpen(port) || !localOnly_ || speed == 0) return;
-    Complain(port, source_,
-             "none serves local calls only (connect speed 0 in EXITINFO.BBS), but EXITINFO.BBS "
-             "gives connect speed " +
-                 std::to_string(speed));
+    if (IsOpen(port)) connectSpeed_ = speed;
   }
 
   void Deinitialise(uint16_t port) override {
     if (!IsOpen(port)) return;
+    // The carrier of a line without a caller is never present, so the kit
+    // ends a remote call on it at its first look, with the hang-up message
+    // and this request; the line says why, behind that message.
+    if (localOnly_ && connectSpeed_ != 0) {
+      Complain(port, source_,
+               "none serves local calls only (connect speed 0 in EXITINFO.BBS), but "
+               "EXITINFO.BBS gives connect speed " +
+                   std::to_string(connectSpeed_));
+    }
     FlushHeld(-1);
     Release();
   }
@@ -240,6 +244,7 @@ class FossilDriver final : public Line {
   uint16_t port_ = 0;
   std::string source_;      // where the line was chosen, for complaints
   bool localOnly_ = false;  // a `none` line
+  uint16_t connectSpeed_ = 0;
   bool hungUp_ = false;
   bool carrier_ = false;
   bool sentSinceCheck_ = false;

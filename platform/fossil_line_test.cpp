@@ -233,11 +233,13 @@ TEST_F(FossilSocketTest, NoLineSaysWhenTheCallIsRemote) {
     SetLine("FOSSIL_COM2", c.none ? "none" : "fd:" + std::to_string(p.door));
     ASSERT_EQ(line.Initialise(kPort), kOpened);
     StderrCapture errors;
+    // Only the open port's speed counts, and the line says it at the end.
+    line.NoteConnectSpeed(kPort + 1, 0);
     line.NoteConnectSpeed(kPort, c.speed);
-    // Only the open port's speed counts.
-    line.NoteConnectSpeed(kPort + 1, c.speed);
+    line.NoteConnectSpeed(kPort + 1, 0);
+    EXPECT_EQ(line.Status(kPort) & 0x80, c.none ? 0 : 0x80);
+    line.Deinitialise(kPort);
     EXPECT_EQ(errors.Stop(), c.says);
-    RestoreFossilLine();
   }
 }
 

@@ -105,8 +105,8 @@ class Line {
 
   // Not a driver request: start-up hands the line the call's connect speed
   // from EXITINFO.BBS (0 for a local call). A line that cannot carry such a
-  // call says so on standard error; the answers to the requests stay as
-  // they are.
+  // call says so on standard error when Deinitialise ends it; the answers to
+  // the requests stay as they are.
   virtual void NoteConnectSpeed(uint16_t /*port*/, uint16_t /*speed*/) {}
 };
 

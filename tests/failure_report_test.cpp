@@ -201,23 +201,47 @@ TEST(FailureReport, NamesThePathAndTheReasonOnStandardError) {
   }
 }
 
-// With both streams on one pipe, the run-time error report has just ended a
-// line there, so the line follows it directly.
-TEST(FailureReport, FollowsTheReportOnASharedStream) {
-  TempDir dir;
-  RunOptions options;
-  PickerOn(dir, options, "/dev/full", "pelnix.dat");
-  options.prefix = {"sh", "-c", "exec \"$0\" \"$@\" 2>&1"};
-  options.workingDirectory = dir.Path();
-  RunResult r = RunProgram(ProgramPath("picker"), options);
-  EXPECT_EQ(r.exitCode, 101);
-  EXPECT_EQ(r.errors, "");
-  const string announced = "Getting Number 1 Of 1";
-  const string line = "picker: cannot write /dev/full: No space left on device\r\n";
-  ASSERT_TRUE(r.output.starts_with(announced) && r.output.ends_with(line)) << r.output;
-  std::string_view report = std::string_view(r.output).substr(
-      announced.size(), r.output.size() - announced.size() - line.size());
-  EXPECT_TRUE(IsReport(report, "101", "picker_main.cpp")) << r.output;
+// With both streams on one pipe, the line comes after everything the
+// program wrote to standard output, and with no line end in front where
+// that ended a line.
+TEST(FailureReport, FollowsStandardOutputOnASharedPipe) {
+  struct Case {
+    const char* what;
+    const char* program;
+    std::function<void(const TempDir&, RunOptions&)> prepare;
+    string before;       // the start of the shared stream
+    const char* report;  // then the run-time error report of that code, if any
+    int exitCode;
+    string line;  // and the line at its end
+  } const kCases[] = {
+      {"picker: the report behind the announcement", "picker",
+       [](const TempDir& d, RunOptions& o) { PickerOn(d, o, "/dev/full", "pelnix.dat"); },
+       "Getting Number 1 Of 1", "101", 101,
+       "picker: cannot write /dev/full: No space left on device\r\n"},
+      {"door: the hang-up message", "door",
+       [](const TempDir& d, RunOptions& o) { DoorOn(d, o, 2400); }, LossEnding(kHangUp), nullptr, 0,
+       "fossil port 1: FOSSIL_COM2=none: none serves local calls only (connect speed 0 in "
+       "EXITINFO.BBS), but EXITINFO.BBS gives connect speed 2400\r\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    RunOptions options;
+    c.prepare(dir, options);
+    options.prefix = {"sh", "-c", "exec \"$0\" \"$@\" 2>&1"};
+    options.workingDirectory = dir.Path();
+    RunResult r = RunProgram(ProgramPath(c.program), options);
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    EXPECT_EQ(r.errors, "");
+    ASSERT_TRUE(r.output.starts_with(c.before) && r.output.ends_with(c.line)) << r.output;
+    std::string_view between = std::string_view(r.output).substr(
+        c.before.size(), r.output.size() - c.before.size() - c.line.size());
+    if (c.report == nullptr) {
+      EXPECT_EQ(between, "");
+    } else {
+      EXPECT_TRUE(IsReport(between, c.report, "picker_main.cpp")) << r.output;
+    }
+  }
 }
 
 }  // namespace
