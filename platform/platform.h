@@ -37,6 +37,14 @@ struct SizeResult {
   uint16_t code = 0;
 };
 
+// What a name leads to now, against a file opened by that name earlier.
+enum class NameCheck : uint8_t {
+  kSameFile,      // the name still leads to the open file
+  kOtherFile,     // the name leads to another file: the open one was replaced
+  kNoneLinked,    // the name leads nowhere; the open file still has another name
+  kNoneUnlinked,  // the name leads nowhere, and the open file has no name left
+};
+
 // Files by DOS name: the first 79 characters count, a NUL ends the name, both
 // separators work, and a component missing in exactly that case is matched
 // case-insensitively in its directory.

@@ -54,16 +54,9 @@ bool FindIgnoringCase(const std::string& directory, std::string_view name, std::
   return any;
 }
 
-// The host path of a DOS name; when a directory on the way is missing, the
-// code and errno of that, with the whole path that was tried.
-struct HostPath {
-  std::string path;
-  uint16_t code = 0;
-  int err = 0;
-  bool nameCut = false;
-};
+}  // namespace
 
-HostPath ToHostPath(std::string_view dosName) {
+HostPath ToHostPath(std::string_view dosName, std::string_view directory) {
   dosName = dosName.substr(0, dosName.find('\0'));
   bool cut = dosName.size() > kDosNameLength;
   dosName = dosName.substr(0, kDosNameLength);
@@ -80,6 +73,9 @@ HostPath ToHostPath(std::string_view dosName) {
   if (name[0] == '/') {
     path = "/";
     start = 1;
+  } else if (!directory.empty()) {
+    path = directory;
+    if (path.back() != '/') path += '/';
   }
   while (start <= name.size()) {
     std::size_t end = std::min(name.find('/', start), name.size());
@@ -106,6 +102,23 @@ HostPath ToHostPath(std::string_view dosName) {
   }
   return result;
 }
+
+NameCheck CheckHostPath(FileHandle h, const std::string& path) {
+  struct stat open;
+  // A handle fstat refuses is left to the next call on it to report.
+  if (fstat(h, &open) != 0) return NameCheck::kSameFile;
+  struct stat named;
+  if (stat(path.c_str(), &named) == 0) {
+    bool same = named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+    return same ? NameCheck::kSameFile : NameCheck::kOtherFile;
+  }
+  // A name that cannot be looked at for another reason is opened again,
+  // which reports why.
+  if (errno != ENOENT && errno != ENOTDIR) return NameCheck::kOtherFile;
+  return open.st_nlink > 0 ? NameCheck::kNoneLinked : NameCheck::kNoneUnlinked;
+}
+
+namespace {
 
 bool IsRegularFile(int fd) {
   struct stat st;

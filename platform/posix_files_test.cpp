@@ -89,6 +89,60 @@ TEST_F(PosixFilesTest, RelativeNamesStartInTheWorkingDirectory) {
   std::filesystem::current_path(saved);
 }
 
+// A tool that works for a door directory takes the names of the door's
+// settings from that directory; only the name's 79 characters count.
+TEST_F(PosixFilesTest, RelativeNamesCanStartInAGivenDirectory) {
+  dir.Write("Door/Pelnix.Dat", "x");
+  const std::string door = dir.PathOf("Door");
+  const std::string deep = dir.PathOf(std::string(70, 'd'));
+  struct Case {
+    std::string name;
+    std::string directory;
+    std::string path;
+    uint16_t code;
+  } const kCases[] = {
+      {"pelnix.dat", door, door + "/Pelnix.Dat", 0},
+      {"PELNIX.DAT", door + "/", door + "/Pelnix.Dat", 0},
+      {"..\\door\\pelnix.dat", door, door + "/../Door/Pelnix.Dat", 0},
+      {dir.PathOf("door/pelnix.dat"), "/elsewhere", door + "/Pelnix.Dat", 0},
+      {"missing.dat", door, door + "/missing.dat", 0},
+      {"no/pelnix.dat", door, door + "/no/pelnix.dat", 3},
+      {std::string(79, 'n') + "beyond", deep, deep + "/" + std::string(79, 'n'), 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    HostPath host = ToHostPath(c.name, c.directory);
+    EXPECT_EQ(host.path, c.path);
+    EXPECT_EQ(host.code, c.code);
+  }
+}
+
+// What a name leads to while a file is open: the file, a file put in its
+// place, or nothing, with or without another name left for the open file.
+TEST_F(PosixFilesTest, CheckHostPathTellsAReplacedOrRemovedFile) {
+  const std::string wall = dir.Write("wall.dat", "old");
+  std::filesystem::create_symlink("wall.dat", dir.PathOf("link.dat"));
+  OpenResult old = files.Open(wall, OpenMode::kReadWrite);
+  ASSERT_EQ(old.code, 0);
+  EXPECT_EQ(CheckHostPath(old.handle, wall), NameCheck::kSameFile);
+  EXPECT_EQ(CheckHostPath(old.handle, dir.PathOf("link.dat")), NameCheck::kSameFile);
+
+  std::filesystem::rename(dir.Write("new.dat", "new"), wall);
+  EXPECT_EQ(CheckHostPath(old.handle, wall), NameCheck::kOtherFile);
+  EXPECT_EQ(CheckHostPath(old.handle, dir.PathOf("link.dat")), NameCheck::kOtherFile);
+  EXPECT_EQ(CheckHostPath(old.handle, dir.PathOf("gone/wall.dat")), NameCheck::kNoneUnlinked);
+
+  OpenResult renamed = files.Open(wall, OpenMode::kReadWrite);
+  ASSERT_EQ(renamed.code, 0);
+  std::filesystem::rename(wall, dir.PathOf("moved.dat"));
+  EXPECT_EQ(CheckHostPath(renamed.handle, wall), NameCheck::kNoneLinked);
+  dir.Remove("moved.dat");
+  EXPECT_EQ(CheckHostPath(renamed.handle, wall), NameCheck::kNoneUnlinked);
+  EXPECT_EQ(CheckHostPath(renamed.handle, ""), NameCheck::kNoneUnlinked);
+  files.Close(old.handle);
+  files.Close(renamed.handle);
+}
+
 TEST_F(PosixFilesTest, CreatedFilesKeepTheirCaseOrReuseAMatch) {
   std::filesystem::create_directory(dir.PathOf("Out"));
   OpenResult r = files.Open(dir.PathOf("out\\NewFile.Ans"), OpenMode::kCreate);
