@@ -1,7 +1,8 @@
 // Tests of the entries file: the end-marker cut on every open, entries that
 // land whole at the true end while other nodes append, full-disk writes that
 // leave the file as it was, and the lock held only around the cut and the
-// write. Real files in a temporary directory, behind the fake platform.
+// write. On the fake platform's in-memory disk, but for another node's lock
+// and a device, where the real disk is the point.
 #include "common/entries_file.h"
 
 #include <fcntl.h>
@@ -15,7 +16,8 @@
 #include <thread>
 
 #include "common/io_error.h"
-#include "platform/forwarding_files_for_tests.h"
+#include "platform/forwarding_files.h"
+#include "platform/posix_platform.h"
 #include "testing/fake_platform.h"
 #include "testing/temp_dir.h"
 
@@ -24,10 +26,11 @@ namespace {
 namespace fs = std::filesystem;
 using platform::FileHandle;
 
-// Forwards to the POSIX files and notes the calls that matter for sharing
+// Forwards to the files it wraps and notes the calls that matter for sharing
 // the file: where the lock is taken and released, every write, sync, close.
 class RecordingFiles : public platform::ForwardingFiles {
  public:
+  using ForwardingFiles::ForwardingFiles;
   platform::IoResult Write(FileHandle h, const uint8_t* bytes, std::size_t size) override {
     Note("write");
     return ForwardingFiles::Write(h, bytes, size);
@@ -62,21 +65,38 @@ class RecordingFiles : public platform::ForwardingFiles {
   }
 };
 
+void OpenAt(EntriesFile& file, const std::string& path) {
+  NameEntriesFile(file, ShortText(path));
+  OpenEntriesFile(file);
+}
+
 class EntriesFileTest : public ::testing::Test {
  protected:
-  EntriesFileTest() { PendingIoError = 0; }
+  EntriesFileTest() {
+    PendingIoError = 0;
+    disk_.MakeDirectory("/door");
+  }
   ~EntriesFileTest() override { PendingIoError = 0; }
 
-  void Store(const std::string& bytes) { dir_.Write("pelnix.dat", bytes); }
-  std::string Stored() const { return dir_.Read("pelnix.dat"); }
-  void Open(EntriesFile& file) {
-    NameEntriesFile(file, ShortText(path_));
-    OpenEntriesFile(file);
-  }
+  void Store(const std::string& bytes) { disk_.Put(path_, bytes); }
+  std::string Stored() const { return disk_.Contents(path_); }
+  void Open(EntriesFile& file) { OpenAt(file, path_); }
+
+  const std::string path_ = "/door/pelnix.dat";
+  platform::MemoryFiles disk_;
+  RecordingFiles recorder_{disk_};
+  platform::FakePlatform fake_{recorder_};
+};
+
+// Real files in a temporary directory, for what only a disk has.
+class EntriesFileOnDiskTest : public ::testing::Test {
+ protected:
+  EntriesFileOnDiskTest() { PendingIoError = 0; }
+  ~EntriesFileOnDiskTest() override { PendingIoError = 0; }
 
   platform::TempDir dir_;
   const std::string path_ = dir_.PathOf("pelnix.dat");
-  RecordingFiles recorder_;
+  RecordingFiles recorder_{platform::PosixFiles()};
   platform::FakePlatform fake_{recorder_};
 };
 
@@ -131,13 +151,12 @@ TEST_F(EntriesFileTest, MissingFileSetsTwoAndIsNotCreated) {
   Open(file);
   EXPECT_EQ(PendingIoError, 2);
   EXPECT_FALSE(file.open);
-  EXPECT_FALSE(fs::exists(path_));
+  EXPECT_FALSE(disk_.Exists(path_));
 }
 
 TEST_F(EntriesFileTest, RefusedOpenLeavesTheSystemsCode) {
   Store("old\r\n\x1A");
-  fake_.files.failOpenName = "pelnix.dat";
-  fake_.files.failOpenCode = 5;
+  fake_.files.faults = {{platform::FileCall::kOpen, "pelnix.dat", 0, 5}};
   EntriesFile file;
   Open(file);
   EXPECT_EQ(PendingIoError, 5);
@@ -169,13 +188,13 @@ TEST_F(EntriesFileTest, FullDiskLeavesTheFileAsItWas) {
     Store("old\r\n");
     EntriesFile file;
     Open(file);
-    fake_.files.diskSpace = space;
+    fake_.files.faults = {{platform::FileCall::kWrite, "", space, 101}};
     AppendEntry(file, ShortText("abcde"));  // 7 bytes with its line end
     EXPECT_EQ(PendingIoError, 101);
     EXPECT_EQ(Stored(), "old\r\n");
     CloseEntriesFile(file);
     EXPECT_EQ(Stored(), "old\r\n");
-    fake_.files.diskSpace.reset();
+    fake_.files.faults.clear();
   }
 }
 
@@ -218,31 +237,31 @@ TEST_F(EntriesFileTest, LocksOnlyAroundTheCutAndTheWriteAndSyncsOnClose) {
 
 // Another node holds the lock while it writes: the entry waits for it and
 // then goes behind what that node wrote.
-TEST_F(EntriesFileTest, EntryWaitsForAnotherNodesLock) {
-  Store("old\r\n");
+TEST_F(EntriesFileOnDiskTest, EntryWaitsForAnotherNodesLock) {
+  dir_.Write("pelnix.dat", "old\r\n");
   EntriesFile file;
-  Open(file);
+  OpenAt(file, path_);
   int other = open(path_.c_str(), O_WRONLY | O_APPEND);
   ASSERT_GE(other, 0);
   ASSERT_EQ(flock(other, LOCK_EX), 0);
   std::thread saver([&file] { AppendEntry(file, ShortText("mine")); });
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(Stored(), "old\r\n") << "written while another node held the lock";
+  EXPECT_EQ(dir_.Read("pelnix.dat"), "old\r\n") << "written while another node held the lock";
   ASSERT_EQ(write(other, "theirs\r\n", 8), 8);
   flock(other, LOCK_UN);
   saver.join();
   close(other);
   CloseEntriesFile(file);
   EXPECT_EQ(PendingIoError, 0);
-  EXPECT_EQ(Stored(), "old\r\ntheirs\r\nmine\r\n");
+  EXPECT_EQ(dir_.Read("pelnix.dat"), "old\r\ntheirs\r\nmine\r\n");
 }
 
-TEST_F(EntriesFileTest, DeviceIsWrittenWithoutCutOrLock) {
+TEST_F(EntriesFileOnDiskTest, DeviceIsWrittenWithoutCutOrLock) {
   std::error_code ignored;
   fs::create_symlink("/dev/null", path_, ignored);
   if (ignored) GTEST_SKIP() << "no symbolic link to /dev/null here";
   EntriesFile file;
-  Open(file);
+  OpenAt(file, path_);
   AppendEntry(file, ShortText("abc"));
   CloseEntriesFile(file);
   EXPECT_EQ(PendingIoError, 0);

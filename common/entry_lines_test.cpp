@@ -1,7 +1,7 @@
 // Tests of the line scanner: where each line, its text and its line end lie
 // in a table of byte strings, and a randomised comparison with the text
-// files' own ReadLine and AtEndOfFile over real files, so that the scanner
-// finds exactly the lines the picker counts and draws.
+// files' own ReadLine and AtEndOfFile over the in-memory disk, so that the
+// scanner finds exactly the lines the picker counts and draws.
 #include "common/entry_lines.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,6 @@
 #include "common/io_error.h"
 #include "common/text_file.h"
 #include "testing/fake_platform.h"
-#include "testing/temp_dir.h"
 
 namespace {
 
@@ -84,7 +83,6 @@ TEST(EntryLines, FindsEachLineItsTextAndItsLineEnd) {
 // runs of text past the 255 cut) read both ways: the same number of lines,
 // each the same text once cut to 255, as AtEndOfFile and ReadLine give them.
 TEST(EntryLines, FindsTheLinesReadLineReads) {
-  platform::TempDir dir;
   platform::FakePlatform fake;
   static TextFile file;
   std::mt19937 random(20261223);
@@ -104,7 +102,8 @@ TEST(EntryLines, FindsTheLinesReadLineReads) {
     }
     SCOPED_TRACE("round " + std::to_string(round));
     PendingIoError = 0;
-    NameTextFile(file, ShortText(dir.Write("entries.dat", bytes)));
+    fake.disk.Put("entries.dat", bytes);
+    NameTextFile(file, "entries.dat");
     OpenForReading(file);
     std::vector<string> read;
     while (!AtEndOfFile(file)) read.emplace_back(ReadLine(file).View());

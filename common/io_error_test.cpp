@@ -8,7 +8,6 @@
 
 #include "common/text_file.h"
 #include "testing/fake_platform.h"
-#include "testing/temp_dir.h"
 
 namespace {
 
@@ -21,7 +20,6 @@ class IoErrorTest : public ::testing::Test {
   }
   ~IoErrorTest() override { PendingIoError = 0; }
 
-  platform::TempDir dir;
   platform::FakePlatform fake;
 };
 
@@ -55,7 +53,7 @@ TEST_F(IoErrorTest, CheckIoReportsTheCodeAndThePlaceOfTheCheck) {
 
 TEST_F(IoErrorTest, UncheckedOpenFailsThenCheckedReadEndsTheRun) {
   TextFile file;
-  NameTextFile(file, ShortText(std::string_view(dir.PathOf("missing.txt"))));
+  NameTextFile(file, ShortText("missing.txt"));
   auto exitCode = platform::RunToEnd([&] {
     OpenForReading(file);
     EXPECT_EQ(ReadLine(file).View(), "");
@@ -67,7 +65,7 @@ TEST_F(IoErrorTest, UncheckedOpenFailsThenCheckedReadEndsTheRun) {
 
 TEST_F(IoErrorTest, TakeIoErrorClearsTheCode) {
   TextFile file;
-  NameTextFile(file, ShortText(std::string_view(dir.PathOf("missing.txt"))));
+  NameTextFile(file, ShortText("missing.txt"));
   OpenForReading(file);
   EXPECT_EQ(TakeIoError(), 2);
   EXPECT_EQ(TakeIoError(), 0);
@@ -76,7 +74,7 @@ TEST_F(IoErrorTest, TakeIoErrorClearsTheCode) {
 
 TEST_F(IoErrorTest, HaltProgramIgnoresAPendingCodeAndLosesOtherBuffers) {
   TextFile display;
-  NameTextFile(display, ShortText(std::string_view(dir.PathOf("shown.ans"))));
+  NameTextFile(display, ShortText("shown.ans"));
   OpenForWriting(display);
   WriteText(display, "held back");
   WriteText(Console(), "said");
@@ -85,7 +83,7 @@ TEST_F(IoErrorTest, HaltProgramIgnoresAPendingCodeAndLosesOtherBuffers) {
   EXPECT_EQ(fake.files.output, "");
   EXPECT_EQ(fake.files.errors, "said");
   EXPECT_EQ(Console().mode, FileMode::kClosed);
-  EXPECT_EQ(dir.Read("shown.ans"), "");
+  EXPECT_EQ(fake.disk.Contents("shown.ans"), "");
   CloseTextFile(display);
 }
 

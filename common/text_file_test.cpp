@@ -1,4 +1,4 @@
-// Text files over real files in a temporary directory and over the captured
+// Text files over the fake platform's in-memory disk and over the captured
 // standard streams: lines, bytes and the end of the file, the end marker,
 // the 128-byte write rules, the end-marker cut on appending, and the
 // pending-failure rules of every operation.
@@ -11,9 +11,7 @@
 #include <vector>
 
 #include "common/io_error.h"
-#include "platform/forwarding_files_for_tests.h"
 #include "testing/fake_platform.h"
-#include "testing/temp_dir.h"
 
 namespace {
 
@@ -23,13 +21,17 @@ ShortText T(const string& s) { return ShortText(std::string_view(s)); }
 
 class TextFileTest : public ::testing::Test {
  protected:
-  TextFileTest() { PendingIoError = 0; }
+  TextFileTest() {
+    PendingIoError = 0;
+    dir.MakeDirectory(kDir);
+    dir.workingDirectory = kDir;
+  }
   ~TextFileTest() override { PendingIoError = 0; }
 
   // Opens a file holding these bytes for reading.
   void OpenWith(const string& bytes) {
-    dir.Write("f.txt", bytes);
-    NameTextFile(file, T(dir.PathOf("f.txt")));
+    dir.Put("f.txt", bytes);
+    NameTextFile(file, T(kDir + "f.txt"));
     OpenForReading(file);
     ASSERT_EQ(PendingIoError, 0);
   }
@@ -40,8 +42,10 @@ class TextFileTest : public ::testing::Test {
     return lines;
   }
 
-  platform::TempDir dir;
+  // The files' directory, where Put and Contents take their names.
+  const string kDir = "/text/";
   platform::FakePlatform fake;
+  platform::MemoryFiles& dir = fake.disk;
   TextFile file;
 };
 
@@ -161,9 +165,9 @@ TEST_F(TextFileTest, LargePiecesReadLikeSmallOnes) {
     // Long lines too, so that cuts at 255 meet the piece boundaries.
     if (round % 2 == 1) bytes.insert(random() % bytes.size(), string(300 + random() % 300, 'L'));
 
-    dir.Write("f.txt", bytes);
+    dir.Put("f.txt", bytes);
     TextFile disk;
-    NameTextFile(disk, T(dir.PathOf("f.txt")));
+    NameTextFile(disk, T(kDir + "f.txt"));
     OpenForReading(disk);
     fake.files.input = bytes;
     fake.files.inputPosition = 0;
@@ -234,11 +238,9 @@ TEST_F(TextFileTest, SkipLinesFollowsThePendingRules) {
   EXPECT_EQ(SkipLines(file, 1), 0u);
   EXPECT_EQ(TakeIoError(), 104);
 
-  platform::FailingReads failing;
-  failing.allowed = 4;
-  platform::FakePlatform faulty(failing);
-  dir.Write("f.txt", "abc\r\ndef\r\n");
-  NameTextFile(file, T(dir.PathOf("f.txt")));
+  fake.files.faults = {{platform::FileCall::kRead, "", 4, 162}};
+  dir.Put("f.txt", "abc\r\ndef\r\n");
+  NameTextFile(file, T(kDir + "f.txt"));
   OpenForReading(file);
   EXPECT_EQ(SkipLines(file, UINT32_MAX), 1u);
   EXPECT_EQ(PendingIoError, 162);
@@ -283,16 +285,16 @@ TEST_F(TextFileTest, ReopeningTheStandardInputGoesOn) {
 }
 
 TEST_F(TextFileTest, NamesCountTo79CharactersAndEndAtNul) {
-  string base = dir.PathOf("");
+  const string& base = kDir;
   string name79 = base + string(79 - base.size(), 'n');
-  dir.Write(name79.substr(base.size()), "long\r\n");
+  dir.Put(name79.substr(base.size()), "long\r\n");
   NameTextFile(file, T(name79 + string(100 - 79, 'z')));
   OpenForReading(file);
   EXPECT_EQ(PendingIoError, 0);
   EXPECT_EQ(ReadLine(file).View(), "long");
 
-  dir.Write("short", "nul\r\n");
-  NameTextFile(file, T(dir.PathOf("short")) + ShortText(std::string_view("\0junk", 5)));
+  dir.Put("short", "nul\r\n");
+  NameTextFile(file, T(kDir + "short") + ShortText(std::string_view("\0junk", 5)));
   OpenForReading(file);
   EXPECT_EQ(PendingIoError, 0);
   EXPECT_EQ(ReadLine(file).View(), "nul");
@@ -306,7 +308,7 @@ TEST_F(TextFileTest, OpenFailuresLeaveTheFileClosed) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     PendingIoError = 0;
-    NameTextFile(file, T(dir.PathOf(c.name)));
+    NameTextFile(file, T(kDir + c.name));
     OpenForReading(file);
     EXPECT_EQ(TakeIoError(), c.code);
     EXPECT_EQ(file.mode, FileMode::kClosed);
@@ -335,8 +337,8 @@ TEST_F(TextFileTest, OperationsOnTheWrongModeSetTheirCodes) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     PendingIoError = 0;
-    dir.Write("m.txt", "text\r\n");
-    NameTextFile(file, T(dir.PathOf("m.txt")));
+    dir.Put("m.txt", "text\r\n");
+    NameTextFile(file, T(kDir + "m.txt"));
     if (c.mode == FileMode::kReading) OpenForReading(file);
     if (c.mode == FileMode::kWriting) OpenForWriting(file);
     c.operation(file);
@@ -347,9 +349,9 @@ TEST_F(TextFileTest, OperationsOnTheWrongModeSetTheirCodes) {
 }
 
 TEST_F(TextFileTest, PendingFailureStopsReadsAndWrites) {
-  dir.Write("out.txt", "");
+  dir.Put("out.txt", "");
   TextFile out;
-  NameTextFile(out, T(dir.PathOf("out.txt")));
+  NameTextFile(out, T(kDir + "out.txt"));
   OpenForWriting(out);
   OpenWith("line\r\n");
 
@@ -367,35 +369,33 @@ TEST_F(TextFileTest, PendingFailureStopsReadsAndWrites) {
   EXPECT_EQ(ReadLine(file).View(), "line");
   WriteText(out, "kept");
   CloseTextFile(out);
-  EXPECT_EQ(dir.Read("out.txt"), "kept");
+  EXPECT_EQ(dir.Contents("out.txt"), "kept");
 }
 
 TEST_F(TextFileTest, OpeningWhilePendingReplacesOrKeepsTheCode) {
-  dir.Write("there.txt", "x");
+  dir.Put("there.txt", "x");
   PendingIoError = 5;
-  NameTextFile(file, T(dir.PathOf("there.txt")));
+  NameTextFile(file, T(kDir + "there.txt"));
   OpenForReading(file);
   EXPECT_EQ(PendingIoError, 5);
   EXPECT_EQ(file.mode, FileMode::kReading);
 
-  NameTextFile(file, T(dir.PathOf("missing.txt")));
+  NameTextFile(file, T(kDir + "missing.txt"));
   OpenForReading(file);
   EXPECT_EQ(PendingIoError, 2);
 }
 
 TEST_F(TextFileTest, ReadFailureKeepsWhatWasStored) {
-  platform::FailingReads failing;
-  failing.allowed = 5;
-  platform::FakePlatform faulty(failing);
-  dir.Write("f.txt", "abcdefgh\r\nnext\r\n");
-  NameTextFile(file, T(dir.PathOf("f.txt")));
+  fake.files.faults = {{platform::FileCall::kRead, "", 5, 162}};
+  dir.Put("f.txt", "abcdefgh\r\nnext\r\n");
+  NameTextFile(file, T(kDir + "f.txt"));
   OpenForReading(file);
   EXPECT_EQ(ReadLine(file).View(), "abcde");
   EXPECT_EQ(PendingIoError, 162);
 }
 
 TEST_F(TextFileTest, ReadFailureAtOnce) {
-  fake.files.failReadCode = 154;
+  fake.files.faults = {{platform::FileCall::kRead, "", 0, 154}};
   OpenWith("abc\r\n");
   EXPECT_TRUE(AtEndOfFile(file));
   EXPECT_EQ(TakeIoError(), 154);
@@ -406,18 +406,18 @@ TEST_F(TextFileTest, ReadFailureAtOnce) {
 }
 
 TEST_F(TextFileTest, DiskWritesGoOutIn128BytePiecesAndAtClose) {
-  dir.Write("w.txt", "old content that goes");
-  NameTextFile(file, T(dir.PathOf("w.txt")));
+  dir.Put("w.txt", "old content that goes");
+  NameTextFile(file, T(kDir + "w.txt"));
   OpenForWriting(file);
-  EXPECT_EQ(dir.Read("w.txt"), "");
+  EXPECT_EQ(dir.Contents("w.txt"), "");
   WriteText(file, T(string(127, 'a')));
-  EXPECT_EQ(dir.Read("w.txt"), "");
+  EXPECT_EQ(dir.Contents("w.txt"), "");
   WriteText(file, "bc");
-  EXPECT_EQ(dir.Read("w.txt"), string(127, 'a') + "b");
+  EXPECT_EQ(dir.Contents("w.txt"), string(127, 'a') + "b");
   WriteLineEnd(file);
-  EXPECT_EQ(dir.Read("w.txt").size(), 128u);
+  EXPECT_EQ(dir.Contents("w.txt").size(), 128u);
   CloseTextFile(file);
-  EXPECT_EQ(dir.Read("w.txt"), string(127, 'a') + "bc\r\n");
+  EXPECT_EQ(dir.Contents("w.txt"), string(127, 'a') + "bc\r\n");
   EXPECT_EQ(PendingIoError, 0);
 }
 
@@ -440,19 +440,19 @@ TEST_F(TextFileTest, StandardOutputByKind) {
 }
 
 TEST_F(TextFileTest, FullDiskSets101) {
-  fake.files.diskSpace = 50;
-  NameTextFile(file, T(dir.PathOf("full.txt")));
+  fake.files.faults = {{platform::FileCall::kWrite, "", 50, 101}};
+  NameTextFile(file, T(kDir + "full.txt"));
   OpenForWriting(file);
   WriteText(file, T(string(127, 'a')));
   EXPECT_EQ(PendingIoError, 0);
   WriteText(file, "bc");
   EXPECT_EQ(PendingIoError, 101);
-  EXPECT_EQ(dir.Read("full.txt").size(), 50u);
+  EXPECT_EQ(dir.Contents("full.txt").size(), 50u);
 
   // Closing while the failure is pending still closes, and a failing
   // write-out at the close sets the code again.
   PendingIoError = 0;
-  fake.files.diskSpace = 0;
+  fake.files.faults = {{platform::FileCall::kWrite, "", 0, 101}};
   WriteText(file, "x");
   CloseTextFile(file);
   EXPECT_EQ(PendingIoError, 101);
@@ -460,13 +460,13 @@ TEST_F(TextFileTest, FullDiskSets101) {
 }
 
 TEST_F(TextFileTest, CloseWritesOutWhilePending) {
-  NameTextFile(file, T(dir.PathOf("p.txt")));
+  NameTextFile(file, T(kDir + "p.txt"));
   OpenForWriting(file);
   WriteText(file, "held");
   PendingIoError = 3;
   CloseTextFile(file);
   EXPECT_EQ(PendingIoError, 3);
-  EXPECT_EQ(dir.Read("p.txt"), "held");
+  EXPECT_EQ(dir.Contents("p.txt"), "held");
 }
 
 TEST_F(TextFileTest, AppendingCutsTheFirstEndMarkerOfTheTail) {
@@ -494,18 +494,18 @@ TEST_F(TextFileTest, AppendingCutsTheFirstEndMarkerOfTheTail) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    dir.Write("a.dat", c.before);
-    NameTextFile(file, T(dir.PathOf("a.dat")));
+    dir.Put("a.dat", c.before);
+    NameTextFile(file, T(kDir + "a.dat"));
     OpenForAppending(file);
     WriteText(file, "new");
     CloseTextFile(file);
     EXPECT_EQ(PendingIoError, 0);
-    EXPECT_EQ(dir.Read("a.dat"), c.after);
+    EXPECT_EQ(dir.Contents("a.dat"), c.after);
   }
 }
 
 TEST_F(TextFileTest, AppendingNeverCreates) {
-  NameTextFile(file, T(dir.PathOf("none.dat")));
+  NameTextFile(file, T(kDir + "none.dat"));
   OpenForAppending(file);
   EXPECT_EQ(TakeIoError(), 2);
   EXPECT_FALSE(dir.Exists("none.dat"));

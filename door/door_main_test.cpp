@@ -1,5 +1,5 @@
-// Tests of the door's main flow on the fake platform, with real files in a
-// temporary directory: where each file failure stops the run and what the
+// Tests of the door's main flow on the fake platform, with its files on the
+// in-memory disk: where each file failure stops the run and what the
 // caller saw by then, a full disk that leaves the entries file as it was, a
 // typed 0x1A that never reaches the file, the screen file's end, the length
 // of the two pauses and a hang-up after the save.
@@ -14,7 +14,6 @@
 #include "doorkit/door_state.h"
 #include "testing/door_screen_bytes.h"
 #include "testing/fake_platform.h"
-#include "testing/temp_dir.h"
 
 namespace {
 
@@ -31,14 +30,14 @@ const std::string kScreen = "\x1b[1;36mHello\r\n";
 class DoorMainTest : public ::testing::Test {
  protected:
   DoorMainTest() {
-    platform::SetCommandLineText("1 2 " + dir_.Prefix() + " " + dir_.Prefix());
+    platform::SetCommandLineText("1 2 " + kDir + " " + kDir);
     DoorState.LocalMode = false;
     DoorState.ComPort = 1;
     PendingIoError = 0;
     OpenConsole(platform::kStandardOutput);
-    dir_.Write("pelnix.ctl", e2e::kControl);
-    dir_.Write("pelnix.ans", kScreen);
-    dir_.Write("pelnix.dat", "old\r\n");
+    fake_.disk.Put(kDir + "pelnix.ctl", e2e::kControl);
+    fake_.disk.Put(kDir + "pelnix.ans", kScreen);
+    fake_.disk.Put(kDir + "pelnix.dat", "old\r\n");
   }
   ~DoorMainTest() override { PendingIoError = 0; }
 
@@ -56,7 +55,7 @@ class DoorMainTest : public ::testing::Test {
     return code.value_or(-1);
   }
 
-  platform::TempDir dir_;
+  const std::string kDir = "/door/";
   platform::FakePlatform fake_;
 };
 
@@ -76,25 +75,24 @@ TEST_F(DoorMainTest, FileFailuresStopAtTheNextCheckedOutput) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     NextRun();
-    fake_.files.failOpenName = c.file;
-    fake_.files.failOpenCode = c.code;
+    fake_.files.faults = {{platform::FileCall::kOpen, c.file, 0, c.code}};
     EXPECT_EQ(Run(), c.code);
     EXPECT_EQ(fake_.line.sent, c.sent);
     EXPECT_TRUE(fake_.files.output.starts_with(c.sent + "Runtime error 00" + char('0' + c.code)))
         << fake_.files.output;
-    EXPECT_EQ(dir_.Read("pelnix.dat"), "old\r\n");
+    EXPECT_EQ(fake_.disk.Contents(kDir + "pelnix.dat"), "old\r\n");
   }
 }
 
 // The write comes before the saving message, so the message never shows:
 // the caller is not told the entry was saved when it was not.
 TEST_F(DoorMainTest, FullDiskStopsWith101AndLeavesTheFileAsItWas) {
-  fake_.files.diskSpace = 4;
+  fake_.files.faults = {{platform::FileCall::kWrite, "", 4, 101}};
   fake_.line.Deliver("abcdef\r");
   EXPECT_EQ(Run(), 101);
   EXPECT_EQ(fake_.line.sent, kClear + kScreen + kField + "abcdef");
   EXPECT_NE(fake_.files.output.find("Runtime error 101"), std::string::npos);
-  EXPECT_EQ(dir_.Read("pelnix.dat"), "old\r\n");
+  EXPECT_EQ(fake_.disk.Contents(kDir + "pelnix.dat"), "old\r\n");
 }
 
 // What the caller saw in the field is what is stored: the editor refuses
@@ -105,7 +103,7 @@ TEST_F(DoorMainTest, TypedEndMarkerNeverLandsInTheFile) {
       "b\r");
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(fake_.line.sent, kClear + kScreen + kField + "ab" + kSaving + kFarewell);
-  EXPECT_EQ(dir_.Read("pelnix.dat"), "old\r\nab\r\n");
+  EXPECT_EQ(fake_.disk.Contents(kDir + "pelnix.dat"), "old\r\nab\r\n");
 }
 
 TEST_F(DoorMainTest, ScreenFileIsShownUpToItsEndOrFirstEndMarker) {
@@ -129,7 +127,7 @@ TEST_F(DoorMainTest, ScreenFileIsShownUpToItsEndOrFirstEndMarker) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     NextRun();
-    dir_.Write("pelnix.ans", c.screen);
+    fake_.disk.Put(kDir + "pelnix.ans", c.screen);
     fake_.line.Deliver("\r");
     EXPECT_EQ(Run(), 0);
     EXPECT_TRUE(fake_.line.sent.starts_with(kClear + c.shown + kField)) << fake_.line.sent;
@@ -143,7 +141,7 @@ TEST_F(DoorMainTest, MessagesStandForTheirPauses) {
   EXPECT_EQ(Run(), 0);
   EXPECT_GE(fake_.clock.monotonicMs, 1700u);
   EXPECT_LT(fake_.clock.monotonicMs, 1800u);
-  EXPECT_EQ(dir_.Read("pelnix.dat"), "old\r\nabc\r\n");
+  EXPECT_EQ(fake_.disk.Contents(kDir + "pelnix.dat"), "old\r\nabc\r\n");
 }
 
 TEST_F(DoorMainTest, HangUpAfterTheSaveKeepsTheWholeEntry) {
@@ -152,7 +150,7 @@ TEST_F(DoorMainTest, HangUpAfterTheSaveKeepsTheWholeEntry) {
   EXPECT_EQ(Run(), 0);
   EXPECT_TRUE(fake_.files.output.ends_with(e2e::kCarrierLost + "\r\n")) << fake_.files.output;
   EXPECT_EQ(fake_.line.sent, kClear + kScreen + kField + "abc" + kSaving);
-  EXPECT_EQ(dir_.Read("pelnix.dat"), "old\r\nabc\r\n");
+  EXPECT_EQ(fake_.disk.Contents(kDir + "pelnix.dat"), "old\r\nabc\r\n");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Tests of the door's start-up on the fake platform over real host files in a
-// temporary directory: the usage test, where CONFIG.RA and EXITINFO.BBS are
+// Tests of the door's start-up on the fake platform, the host files on its
+// in-memory disk: the usage test, where CONFIG.RA and EXITINFO.BBS are
 // looked for, every way the start-up ends with its exact message and exit
 // code, the order of the port and the host files, and what DoorState holds.
 #include "doorkit/door_startup.h"
@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <string>
 
 #include "common/io_error.h"
@@ -17,7 +16,6 @@
 #include "testing/door_screen_bytes.h"
 #include "testing/fake_platform.h"
 #include "testing/kit_fixtures.h"
-#include "testing/temp_dir.h"
 
 namespace {
 
@@ -38,10 +36,9 @@ std::string ExitInfo(std::size_t size = kExitInfoRecordSize, std::string first =
 // directory with EXITINFO.BBS; each test spoils one thing.
 struct DoorStartupTest : ::testing::Test {
   DoorStartupTest() {
-    raDir = dir.PathOf("bbs");
-    nodeDir = dir.PathOf("node5/");
-    dir.Write("bbs/CONFIG.RA", Pattern(kConfigRecordSize));
-    dir.Write("node5/EXITINFO.BBS", ExitInfo());
+    dir.workingDirectory = kBoard;
+    dir.Put("bbs/CONFIG.RA", Pattern(kConfigRecordSize));
+    dir.Put("node5/EXITINFO.BBS", ExitInfo());
     setenv("RA", raDir.c_str(), 1);
   }
   ~DoorStartupTest() override { unsetenv("RA"); }
@@ -61,16 +58,18 @@ struct DoorStartupTest : ::testing::Test {
     return platform::RunToEnd(DoorStartup);
   }
   // The usual command line of a host: node 5 on COM2 with its node directory.
-  std::optional<int> StartNode5() { return Start("5 2 " + nodeDir + " " + dir.Prefix()); }
+  std::optional<int> StartNode5() { return Start("5 2 " + nodeDir + " " + kBoard + "/"); }
   bool Asked(const std::string& name) const {
     const auto& names = kit.files.openedNames;
     return std::find(names.begin(), names.end(), name) != names.end();
   }
 
+  // The board's directory, where Put and Remove take their names.
+  const std::string kBoard = "/board";
   kit_test::FreshKit kit;
-  platform::TempDir dir;
-  std::string raDir;
-  std::string nodeDir;
+  platform::MemoryFiles& dir = kit.disk;
+  std::string raDir = kBoard + "/bbs";
+  std::string nodeDir = kBoard + "/node5/";
 };
 
 TEST_F(DoorStartupTest, HostsCommandLineStartsARemoteCallQuietly) {
@@ -161,7 +160,7 @@ TEST_F(DoorStartupTest, ConfigIsLookedForThroughRa) {
     EXPECT_EQ(kit.files.openedNames[0], c.opened);
     EXPECT_TRUE(DoorState.RaDir.View().ends_with('\\'));
     // Every form that names the host directory finds its CONFIG.RA.
-    if (c.opened.starts_with(dir.Path()) || c.opened.starts_with(back)) {
+    if (c.opened.starts_with(kBoard) || c.opened.starts_with(back)) {
       EXPECT_EQ(ended, std::nullopt) << kit.files.output;
     }
   }
@@ -170,8 +169,8 @@ TEST_F(DoorStartupTest, ConfigIsLookedForThroughRa) {
 TEST_F(DoorStartupTest, ExitInfoIsLookedForRightBehindParameterThree) {
   std::string back = nodeDir;
   std::replace(back.begin(), back.end(), '/', '\\');
-  std::string bare = dir.PathOf("node5");
-  dir.Write("node5EXITINFO.BBS", ExitInfo());
+  std::string bare = kBoard + "/node5";
+  dir.Put("node5EXITINFO.BBS", ExitInfo());
   struct Case {
     const char* name;
     std::string parameter;
@@ -192,10 +191,8 @@ TEST_F(DoorStartupTest, ExitInfoIsLookedForRightBehindParameterThree) {
 }
 
 TEST_F(DoorStartupTest, WithoutParameterThreeExitInfoIsInTheCurrentDirectory) {
-  std::string saved = std::filesystem::current_path().string();
-  std::filesystem::current_path(nodeDir);
+  dir.workingDirectory = nodeDir;
   std::optional<int> ended = Start("5 2");
-  std::filesystem::current_path(saved);
   EXPECT_EQ(ended, std::nullopt) << kit.files.output;
   EXPECT_EQ(kit.files.openedNames.back(), "EXITINFO.BBS");
 }
@@ -203,9 +200,9 @@ TEST_F(DoorStartupTest, WithoutParameterThreeExitInfoIsInTheCurrentDirectory) {
 TEST_F(DoorStartupTest, HostFileNamesCountUpToTheirSeventyNinthCharacter) {
   // Parameter 3 so long that "EXITINFO.BBS" lies behind character 79: the
   // file opened is the one the first 79 characters name.
-  std::string prefix = dir.Prefix();
+  std::string prefix = kBoard + "/";
   std::string kept = std::string(79 - prefix.size(), 'x');
-  dir.Write(kept, ExitInfo(kExitInfoRecordSize, std::string(2, '\0')));
+  dir.Put(kept, ExitInfo(kExitInfoRecordSize, std::string(2, '\0')));
   EXPECT_EQ(Start("5 2 " + prefix + kept + "yyy"), std::nullopt) << kit.files.output;
   EXPECT_EQ(kit.files.openedNames.back(), prefix + kept);
   EXPECT_TRUE(DoorState.LocalMode);
@@ -225,7 +222,7 @@ TEST_F(DoorStartupTest, FirstWordOfExitInfoIsTheConnectSpeedLowByteFirst) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.speed);
-    dir.Write("node5/EXITINFO.BBS", ExitInfo(kExitInfoRecordSize, c.first));
+    dir.Put("node5/EXITINFO.BBS", ExitInfo(kExitInfoRecordSize, c.first));
     Reset();
     ASSERT_EQ(StartNode5(), std::nullopt);
     EXPECT_EQ(DoorState.ConnectSpeed, c.speed);
@@ -251,8 +248,8 @@ TEST_F(DoorStartupTest, HostFileSizes) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    dir.Write("bbs/CONFIG.RA", c.config);
-    dir.Write("node5/EXITINFO.BBS", c.exitInfo);
+    dir.Put("bbs/CONFIG.RA", c.config);
+    dir.Put("node5/EXITINFO.BBS", c.exitInfo);
     Reset();
     EXPECT_EQ(StartNode5(), c.ended);
     if (c.ended) {
@@ -324,12 +321,13 @@ TEST_F(DoorStartupTest, HostFileAndDriverFailuresEndTheRunInOrder) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    dir.Write("bbs/CONFIG.RA", Pattern(kConfigRecordSize));
-    dir.Write("node5/EXITINFO.BBS", ExitInfo());
-    if (*c.removed) std::filesystem::remove_all(dir.PathOf(c.removed));
-    kit.files.failOpenName = c.refused;
-    kit.files.failOpenCode = c.refusedCode;
-    kit.files.failReadCode = c.readCode;
+    dir.Put("bbs/CONFIG.RA", Pattern(kConfigRecordSize));
+    dir.Put("node5/EXITINFO.BBS", ExitInfo());
+    if (*c.removed) dir.Remove(c.removed);
+    kit.files.faults.clear();
+    if (c.refusedCode != 0)
+      kit.files.faults.push_back({platform::FileCall::kOpen, c.refused, 0, c.refusedCode});
+    if (c.readCode != 0) kit.files.faults.push_back({platform::FileCall::kRead, "", 0, c.readCode});
     kit.line.initialiseAnswer = c.fossilAnswer;
     Reset();
     EXPECT_EQ(StartNode5(), c.exitCode);

@@ -1,4 +1,4 @@
-// Tests of record files over real files in a temporary directory: the name
+// Tests of record files over the fake platform's in-memory disk: the name
 // rule, the read-write open and its refusals, whole, short and long records,
 // and closing.
 #include "doorkit/record_file.h"
@@ -10,12 +10,10 @@
 #include "common/io_error.h"
 #include "testing/fake_platform.h"
 #include "testing/kit_fixtures.h"
-#include "testing/temp_dir.h"
 
 namespace {
 
 using kit_test::Pattern;
-using platform::TempDir;
 
 // Remembers the mode of every open, forwarding to the fake files.
 struct ModeRecordingFiles : platform::FakeFiles {
@@ -28,8 +26,14 @@ struct ModeRecordingFiles : platform::FakeFiles {
 };
 
 struct RecordFileTest : ::testing::Test {
+  // The file in the host's directory; its name there.
+  std::string Put(const std::string& name, const std::string& bytes) {
+    kit.disk.Put(kDir + name, bytes);
+    return kDir + name;
+  }
+
+  const std::string kDir = "/host/";
   kit_test::FreshKit kit;
-  TempDir dir;
   RecordFile file;
   uint8_t record[16] = {};
 };
@@ -37,7 +41,7 @@ struct RecordFileTest : ::testing::Test {
 TEST_F(RecordFileTest, ReadsOneWholeRecordOpenedReadWrite) {
   ModeRecordingFiles files(kit.files);
   platform::ThePlatform().files = &files;
-  AssignRecordFile(file, ShortText(dir.Write("HOST.DAT", Pattern(16))), 16);
+  AssignRecordFile(file, ShortText(Put("HOST.DAT", Pattern(16))), 16);
   OpenRecordFile(file);
   ReadRecord(file, record);
   CloseRecordFile(file);
@@ -56,7 +60,7 @@ TEST_F(RecordFileTest, RecordSizeDecidesShortAndLongFiles) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.fileSize);
     PendingIoError = 0;
-    AssignRecordFile(file, ShortText(dir.Write("HOST.DAT", Pattern(c.fileSize))), 16);
+    AssignRecordFile(file, ShortText(Put("HOST.DAT", Pattern(c.fileSize))), 16);
     OpenRecordFile(file);
     ASSERT_EQ(PendingIoError, 0);
     ReadRecord(file, record);
@@ -77,7 +81,7 @@ TEST_F(RecordFileTest, RefusedOpenSetsTheSystemsCodeAndLeavesTheFileClosed) {
     uint16_t injected;
     uint16_t code;
   };
-  dir.Write("HOST.DAT", Pattern(16));
+  Put("HOST.DAT", Pattern(16));
   const Case kCases[] = {
       {"missing file", "NONE.DAT", 0, 2},
       {"missing directory", "nodir/HOST.DAT", 0, 3},
@@ -87,9 +91,10 @@ TEST_F(RecordFileTest, RefusedOpenSetsTheSystemsCodeAndLeavesTheFileClosed) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     PendingIoError = 0;
-    kit.files.failOpenName = c.injected != 0 ? "HOST.DAT" : "";
-    kit.files.failOpenCode = c.injected;
-    AssignRecordFile(file, ShortText(dir.PathOf(c.relative)), 16);
+    kit.files.faults.clear();
+    if (c.injected != 0)
+      kit.files.faults.push_back({platform::FileCall::kOpen, "HOST.DAT", 0, c.injected});
+    AssignRecordFile(file, ShortText(kDir + c.relative), 16);
     OpenRecordFile(file);
     EXPECT_EQ(PendingIoError, c.code);
     EXPECT_FALSE(file.open);
@@ -97,15 +102,15 @@ TEST_F(RecordFileTest, RefusedOpenSetsTheSystemsCodeAndLeavesTheFileClosed) {
 }
 
 TEST_F(RecordFileTest, RefusedReadSetsTheSystemsCode) {
-  AssignRecordFile(file, ShortText(dir.Write("HOST.DAT", Pattern(16))), 16);
+  AssignRecordFile(file, ShortText(Put("HOST.DAT", Pattern(16))), 16);
   OpenRecordFile(file);
-  kit.files.failReadCode = 162;
+  kit.files.faults.push_back({platform::FileCall::kRead, "", 0, 162});
   ReadRecord(file, record);
   EXPECT_EQ(PendingIoError, 162);
 }
 
 TEST_F(RecordFileTest, NameCountsUpToItsSeventyNinthCharacterOrANul) {
-  std::string prefix = dir.Prefix();
+  const std::string& prefix = kDir;
   std::string kept = prefix + std::string(79 - prefix.size(), 'n');
   struct Case {
     const char* name;
@@ -123,7 +128,7 @@ TEST_F(RecordFileTest, NameCountsUpToItsSeventyNinthCharacterOrANul) {
     EXPECT_EQ(std::string(file.name), c.opened);
   }
   // The cut name is the one the system is asked for.
-  dir.Write(kept.substr(prefix.size()), Pattern(16));
+  kit.disk.Put(kept, Pattern(16));
   AssignRecordFile(file, ShortText(kept + "TAIL.DAT"), 16);
   OpenRecordFile(file);
   EXPECT_EQ(PendingIoError, 0);
@@ -132,7 +137,7 @@ TEST_F(RecordFileTest, NameCountsUpToItsSeventyNinthCharacterOrANul) {
 }
 
 TEST_F(RecordFileTest, ReadingOrClosingAFileThatIsNotOpenIsAFailure) {
-  AssignRecordFile(file, ShortText(dir.PathOf("NONE.DAT")), 16);
+  AssignRecordFile(file, ShortText(kDir + "NONE.DAT"), 16);
   ReadRecord(file, record);
   EXPECT_EQ(TakeIoError(), 103);
   CloseRecordFile(file);

@@ -28,7 +28,6 @@
 #include "doorkit/door_state.h"
 #include "fuzz/models.h"
 #include "testing/fake_platform.h"
-#include "testing/memory_files.h"
 
 namespace {
 
@@ -60,12 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   rest.remove_prefix(screen.size());
   std::string keys(rest);
 
-  fuzz::MemoryFiles memory;
-  memory.files["pelnix.ctl"] = control;
-  memory.files["pelnix.ans"] = screen;
-  memory.files["pelnix.dat"] = kOld;
-  if (diskFull) memory.diskSize = control.size() + screen.size() + kOld.size();
-  platform::FakePlatform fake(memory);
+  platform::FakePlatform fake;
+  fake.disk.Put("pelnix.ctl", control);
+  fake.disk.Put("pelnix.ans", screen);
+  fake.disk.Put("pelnix.dat", kOld);
+  if (diskFull) fake.files.faults.push_back({platform::FileCall::kWrite, "", 0, 101});
   platform::SetCommandLineText("1 2");
   DoorState = DoorStateRecord{};
   DoorState.LocalMode = localCall;
@@ -100,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (!localCall && !caller.starts_with(start)) Fail("the caller's screen differs");
   if (!localCall && !local.starts_with(caller)) Fail("the two screens differ");
 
-  const std::string entries = memory.files["pelnix.dat"];
+  const std::string entries = fake.disk.Contents("pelnix.dat");
   if (!entries.starts_with(kOld)) Fail("the old entries changed");
   const std::string added = entries.substr(kOld.size());
   if (*ended == 101) {

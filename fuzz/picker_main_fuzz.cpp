@@ -25,7 +25,6 @@
 #include "fuzz/models.h"
 #include "picker/picker_main.h"
 #include "testing/fake_platform.h"
-#include "testing/memory_files.h"
 
 namespace {
 
@@ -57,18 +56,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   for (uint8_t& n : numbers)
     n = static_cast<uint8_t>(fuzz::ModelNumber(settingsModel.Line()).value);
   const bool entriesMissing = missingFlag && !entriesName.empty();
-  // Names that are the same file as another make the run read what it wrote.
-  if (displayName == entriesName || displayName == "pelnix.set" || entriesName == "pelnix.set") {
+  platform::FakePlatform fake;
+  // Names that are the same file as another make the run read what it
+  // wrote; a name with a directory in it names a file in a directory that
+  // is not there.
+  for (const std::string& name : {displayName, entriesName}) {
+    if (name.find_first_of("/\\") != std::string::npos || name == "." || name == "..") return 0;
+  }
+  if (fake.disk.SameName(displayName, entriesName) ||
+      fake.disk.SameName(displayName, "pelnix.set") ||
+      fake.disk.SameName(entriesName, "pelnix.set")) {
     return 0;
   }
 
-  fuzz::MemoryFiles memory;
-  memory.files["pelnix.set"] = settings;
-  platform::FakePlatform fake(memory);
+  fake.disk.Put("pelnix.set", settings);
   if (entriesName.empty()) {
     fake.files.input = entries;
   } else if (!entriesMissing) {
-    memory.files[entriesName] = entries;
+    fake.disk.Put(entriesName, entries);
   }
   platform::SetCommandLineText("");
   PendingIoError = 0;
@@ -79,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string& console = fake.files.errors;
   if (entriesMissing) {
     if (console != "\xfe error with pelnix.dat \r\n") Fail("no message for a missing file");
-    if (!displayName.empty() && memory.files.count(displayName)) Fail("a display file created");
+    if (!displayName.empty() && fake.disk.Exists(displayName)) Fail("a display file created");
     return 0;
   }
 
@@ -87,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   fuzz::TextModel entriesModel{entries};
   while (!entriesModel.AtEnd()) lines.push_back(entriesModel.Line());
 
-  const std::string display = displayName.empty() ? fake.files.output : memory.files[displayName];
+  const std::string display =
+      displayName.empty() ? fake.files.output : fake.disk.Contents(displayName);
   std::string sequences = fuzz::ModelGotoXY(numbers[0], numbers[1]);
   if (numbers[2] < 16) sequences = fuzz::ModelColor(numbers[2], 0) + sequences;
   std::size_t at = display.find(sequences);

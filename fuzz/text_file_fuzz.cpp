@@ -18,7 +18,6 @@
 #include "common/text_file.h"
 #include "fuzz/models.h"
 #include "testing/fake_platform.h"
-#include "testing/memory_files.h"
 
 namespace {
 
@@ -38,10 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::size_t readLimit = data[1 + ops];
   std::string_view bytes(reinterpret_cast<const char*>(data + 2 + ops), size - 2 - ops);
 
-  fuzz::MemoryFiles memory;
-  memory.files["lines.txt"] = std::string(bytes);
-  memory.readLimit = readLimit;
-  platform::FakePlatform fake(memory);
+  platform::FakePlatform fake;
+  fake.disk.Put("lines.txt", bytes);
+  fake.disk.readLimit = readLimit;
   PendingIoError = 0;
   File = TextFile{};
   NameTextFile(File, "lines.txt");

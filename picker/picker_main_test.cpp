@@ -1,22 +1,17 @@
-// The picker's run over real files in a temporary directory, with the
-// console, the standard streams, the clock and the end of the run faked:
+// The picker's run on the fake platform, its files on the in-memory disk:
 // the draw among all entries, the announcement, the display file, and every
 // way a run ends.
 #include "picker/picker_main.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "common/io_error.h"
-#include "platform/forwarding_files_for_tests.h"
-#include "platform/posix_platform.h"
 #include "testing/fake_platform.h"
 #include "testing/picker_texts.h"
-#include "testing/temp_dir.h"
 
 namespace {
 
@@ -43,23 +38,22 @@ class PickerTest : public ::testing::Test {
     PendingIoError = 0;
     fake.clock.SetTimeOfDay(kExampleTime);
     fake.files.standardStreamsAreDevices = false;
-    platform::SetCommandLineText(dir.Prefix());
-    saved_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir.Path());
+    platform::SetCommandLineText(kDir + "/");
+    dir.MakeDirectory(kDir);
+    dir.workingDirectory = kDir;
   }
   void TearDown() override {
     // The run leaves its files open, as the operating system would close them.
     for (TextFile* f : {&SettingsFile, &EntriesFile, &DisplayFile}) {
       if (f->mode != FileMode::kClosed && !f->isStandardStream) {
-        platform::PosixFiles().Close(f->handle);
+        dir.Close(f->handle);
       }
       NameTextFile(*f, "");
     }
-    std::filesystem::current_path(saved_);
     PendingIoError = 0;
   }
 
-  void Settings(const string& bytes) { dir.Write("pelnix.set", bytes); }
+  void Settings(const string& bytes) { dir.Put("pelnix.set", bytes); }
   void ExampleSettings() { Settings(Lines({"news.ans", "pelnix.dat", "10", "5", "14"})); }
 
   // Runs the picker with the console on standard error; the exit code.
@@ -74,9 +68,10 @@ class PickerTest : public ::testing::Test {
   }
 
   static constexpr platform::TimeOfDay kExampleTime{12, 34, 56, 78};
-  platform::TempDir dir;
+  // The picker's working directory, where the settings' names lead.
+  const string kDir = "/bbs/picker";
   platform::FakePlatform fake;
-  std::filesystem::path saved_;
+  platform::MemoryFiles& dir = fake.disk;
 };
 
 TEST_F(PickerTest, ExampleWritesTheEighthOfTenLines) {
@@ -84,17 +79,17 @@ TEST_F(PickerTest, ExampleWritesTheEighthOfTenLines) {
   std::vector<string> entries;
   for (int i = 1; i <= 10; ++i) entries.push_back("line " + std::to_string(i));
   entries[7] = "Hello";
-  dir.Write("pelnix.dat", Lines(entries));
+  dir.Put("pelnix.dat", Lines(entries));
 
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(dir.Read("news.ans"), kBright + kAt10x5 + "Hello");
-  EXPECT_EQ(dir.Read("news.ans").size(), 22u);
+  EXPECT_EQ(dir.Contents("news.ans"), kBright + kAt10x5 + "Hello");
+  EXPECT_EQ(dir.Contents("news.ans").size(), 22u);
   EXPECT_EQ(fake.files.errors,
             "Getting Number 8 Of 10"
             "10514"
             "Hello");
   EXPECT_EQ(fake.files.output, "");
-  EXPECT_EQ(dir.Read("pelnix.dat"), Lines(entries));
+  EXPECT_EQ(dir.Contents("pelnix.dat"), Lines(entries));
 }
 
 TEST_F(PickerTest, AnnouncesTheWrittenLineCountedFromOne) {
@@ -110,7 +105,7 @@ TEST_F(PickerTest, AnnouncesTheWrittenLineCountedFromOne) {
     SCOPED_TRACE(c.entries);
     std::vector<string> entries;
     for (int i = 0; i < c.entries; ++i) entries.push_back("e" + std::to_string(i));
-    dir.Write("pelnix.dat", Lines(entries));
+    dir.Put("pelnix.dat", Lines(entries));
     fake.clock.SetTimeOfDay(c.time);
 
     EXPECT_EQ(Run(), 0);
@@ -119,7 +114,7 @@ TEST_F(PickerTest, AnnouncesTheWrittenLineCountedFromOne) {
     string number = c.entries == 0 ? "0" : std::to_string(chosen + 1);
     EXPECT_EQ(fake.files.errors,
               "Getting Number " + number + " Of " + std::to_string(c.entries) + "10514" + line);
-    EXPECT_EQ(dir.Read("news.ans"), kBright + kAt10x5 + line);
+    EXPECT_EQ(dir.Contents("news.ans"), kBright + kAt10x5 + line);
   }
 }
 
@@ -131,12 +126,12 @@ TEST_F(PickerTest, EveryEntryCanBeDrawn) {
     SCOPED_TRACE(count);
     std::vector<string> entries;
     for (int i = 0; i < count; ++i) entries.push_back("entry " + std::to_string(i));
-    dir.Write("pelnix.dat", Lines(entries));
+    dir.Put("pelnix.dat", Lines(entries));
     std::set<string> drawn;
     for (uint8_t hundredths = 0; hundredths < 100; hundredths += 3) {
       fake.clock.SetTimeOfDay({10, 0, 0, hundredths});
       ASSERT_EQ(Run(), 0);
-      drawn.insert(dir.Read("news.ans").substr(kBright.size() + kAt10x5.size()));
+      drawn.insert(dir.Contents("news.ans").substr(kBright.size() + kAt10x5.size()));
     }
     EXPECT_EQ(drawn, std::set<string>(entries.begin(), entries.end()));
   }
@@ -144,11 +139,11 @@ TEST_F(PickerTest, EveryEntryCanBeDrawn) {
 
 TEST_F(PickerTest, SameTimeSameLine) {
   ExampleSettings();
-  dir.Write("pelnix.dat", Lines({"a", "b", "c", "d", "e", "f"}));
+  dir.Put("pelnix.dat", Lines({"a", "b", "c", "d", "e", "f"}));
   EXPECT_EQ(Run(), 0);
-  string first = dir.Read("news.ans");
+  string first = dir.Contents("news.ans");
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(dir.Read("news.ans"), first);
+  EXPECT_EQ(dir.Contents("news.ans"), first);
 }
 
 TEST_F(PickerTest, SettingsLinesAsNumbers) {
@@ -178,9 +173,9 @@ TEST_F(PickerTest, SettingsLinesAsNumbers) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     Settings(c.settings);
-    dir.Write("pelnix.dat", "only\r\n");
+    dir.Put("pelnix.dat", "only\r\n");
     EXPECT_EQ(Run(), 0);
-    EXPECT_EQ(dir.Read("news.ans"), c.sequences + "only");
+    EXPECT_EQ(dir.Contents("news.ans"), c.sequences + "only");
     EXPECT_EQ(fake.files.errors, "Getting Number 1 Of 1" + c.echo + "only");
   }
 }
@@ -203,15 +198,16 @@ TEST_F(PickerTest, MissingOrUnreadableFilesGetTheirMessage) {
     dir.Remove("pelnix.set");
     dir.Remove("pelnix.dat");
     if (c.settings) Settings(Lines({"news.ans", "pelnix.dat", "10", "5", "14"}));
-    if (c.entries) dir.Write("pelnix.dat", "one\r\n");
-    dir.Write("news.ans", "previous display");
-    fake.files.failOpenName = c.failName;
-    fake.files.failOpenCode = c.failName.empty() ? 0 : 5;
+    if (c.entries) dir.Put("pelnix.dat", "one\r\n");
+    dir.Put("news.ans", "previous display");
+    fake.files.faults.clear();
+    if (!c.failName.empty())
+      fake.files.faults.push_back({platform::FileCall::kOpen, c.failName, 0, 5});
 
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(fake.files.errors, c.message);
     EXPECT_EQ(fake.files.output, "");
-    EXPECT_EQ(dir.Read("news.ans"), "previous display");
+    EXPECT_EQ(dir.Contents("news.ans"), "previous display");
   }
 }
 
@@ -234,7 +230,7 @@ TEST_F(PickerTest, DisplayFileThatCannotBeCreatedEndsTheRun) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     Settings(Lines({c.displayName, "pelnix.dat", "10", "5", "14"}));
-    dir.Write("pelnix.dat", "one\r\n");
+    dir.Put("pelnix.dat", "one\r\n");
     EXPECT_EQ(Run(), c.code);
     EXPECT_EQ(fake.files.errors, "");
     char digits[4];
@@ -257,21 +253,15 @@ TEST_F(PickerTest, ReadFailuresEndTheRunWithTheirCode) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(string(c.name) + " after " + std::to_string(c.allowed));
-    platform::FailingReads failing;
-    failing.name = c.name;
-    failing.allowed = c.allowed;
-    platform::FakePlatform faulty(failing);
-    faulty.clock.SetTimeOfDay(kExampleTime);
+    fake.files.faults = {{platform::FileCall::kRead, c.name, c.allowed, 162}};
     ExampleSettings();
-    dir.Write("pelnix.dat", Lines({"one", "two", "three"}));
-    dir.Write("news.ans", "previous");
-    OpenConsole(platform::kStandardError);
-    PendingIoError = 0;
-    EXPECT_EQ(platform::RunToEnd([] { PickerMain(); }), 162);
-    EXPECT_EQ(faulty.files.errors, c.console);
-    EXPECT_EQ(faulty.files.output.rfind("Runtime error 162 at picker_main.cpp:", 0), 0u);
+    dir.Put("pelnix.dat", Lines({"one", "two", "three"}));
+    dir.Put("news.ans", "previous");
+    EXPECT_EQ(Run(), 162);
+    EXPECT_EQ(fake.files.errors, c.console);
+    EXPECT_EQ(fake.files.output.rfind("Runtime error 162 at picker_main.cpp:", 0), 0u);
     // Past the settings the display file was already emptied.
-    EXPECT_EQ(dir.Read("news.ans"), string(c.name) == "pelnix.dat" ? "" : "previous");
+    EXPECT_EQ(dir.Contents("news.ans"), string(c.name) == "pelnix.dat" ? "" : "previous");
   }
 }
 
@@ -290,12 +280,12 @@ TEST_F(PickerTest, FullDiskEndsTheRunWith101) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     ExampleSettings();
-    dir.Write("pelnix.dat", c.entry + "\r\n");
-    fake.files.diskSpace = 5;
+    dir.Put("pelnix.dat", c.entry + "\r\n");
+    fake.files.faults = {{platform::FileCall::kWrite, "", 5, 101}};
     EXPECT_EQ(Run(), 101);
     EXPECT_EQ(fake.files.errors, c.console);
     EXPECT_EQ(fake.files.output.rfind("Runtime error 101 at picker_main.cpp:", 0), 0u);
-    EXPECT_EQ(dir.Read("news.ans").size(), 5u);
+    EXPECT_EQ(dir.Contents("news.ans").size(), 5u);
   }
 }
 
@@ -315,9 +305,9 @@ TEST_F(PickerTest, EntriesAsTextLinesRead) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     ExampleSettings();
-    dir.Write("pelnix.dat", c.bytes);
+    dir.Put("pelnix.dat", c.bytes);
     EXPECT_EQ(Run(), 0);
-    string display = dir.Read("news.ans");
+    string display = dir.Contents("news.ans");
     EXPECT_NE(fake.files.errors.find(" Of " + std::to_string(c.count) + "10514"), string::npos)
         << fake.files.errors;
     if (!c.written.empty()) {
@@ -330,7 +320,7 @@ TEST_F(PickerTest, EntriesAsTextLinesRead) {
 
 TEST_F(PickerTest, EmptyDisplayNameWritesToStandardOutput) {
   Settings(Lines({"", "pelnix.dat", "10", "5", "14"}));
-  dir.Write("pelnix.dat", "only\r\n");
+  dir.Put("pelnix.dat", "only\r\n");
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(fake.files.output, kBright + kAt10x5 + "only");
   EXPECT_EQ(fake.files.errors,
@@ -347,24 +337,24 @@ TEST_F(PickerTest, EmptyEntriesNameReadsTheStandardInput) {
   EXPECT_EQ(Run(), 0);
   uint32_t chosen = DrawAt(kExampleTime, 3);
   EXPECT_EQ(fake.files.errors, "Getting Number " + std::to_string(chosen + 1) + " Of 3" + "10514");
-  EXPECT_EQ(dir.Read("news.ans"), kBright + kAt10x5);
+  EXPECT_EQ(dir.Contents("news.ans"), kBright + kAt10x5);
 }
 
 TEST_F(PickerTest, SettingsNameIsTheParameterFollowedDirectly) {
   dir.MakeDirectory("bbs");
-  dir.Write("bbspelnix.set", Lines({"shown.ans", "pelnix.dat", "1", "1", "1"}));
-  dir.Write("pelnix.dat", "entry\r\n");
-  platform::SetCommandLineText(dir.PathOf("bbs") + " ignored");
+  dir.Put("bbspelnix.set", Lines({"shown.ans", "pelnix.dat", "1", "1", "1"}));
+  dir.Put("pelnix.dat", "entry\r\n");
+  platform::SetCommandLineText(kDir + "/bbs ignored");
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(dir.Read("shown.ans"), "\x1b[0;34;40m\x1b[1;1Hentry");
+  EXPECT_EQ(dir.Contents("shown.ans"), "\x1b[0;34;40m\x1b[1;1Hentry");
 }
 
 TEST_F(PickerTest, WithoutParameterTheSettingsAreInTheWorkingDirectory) {
   ExampleSettings();
-  dir.Write("pelnix.dat", "here\r\n");
+  dir.Put("pelnix.dat", "here\r\n");
   platform::SetCommandLineText("");
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(dir.Read("news.ans"), kBright + kAt10x5 + "here");
+  EXPECT_EQ(dir.Contents("news.ans"), kBright + kAt10x5 + "here");
 }
 
 }  // namespace

@@ -10,10 +10,6 @@
 
 namespace platform {
 
-OpenResult HeldConsoleFiles::Open(std::string_view dosName, OpenMode mode) {
-  return inner_.Open(dosName, mode);
-}
-
 IoResult HeldConsoleFiles::Read(FileHandle h, uint8_t* buffer, std::size_t size) {
   FlushIfConsole(h);
   return inner_.Read(h, buffer, size);
@@ -53,8 +49,6 @@ uint16_t HeldConsoleFiles::Close(FileHandle h) {
   return inner_.Close(h);
 }
 
-bool HeldConsoleFiles::IsCharacterDevice(FileHandle h) { return inner_.IsCharacterDevice(h); }
-
 uint16_t HeldConsoleFiles::Lock(FileHandle h) {
   FlushIfConsole(h);
   return inner_.Lock(h);
@@ -68,15 +62,6 @@ uint16_t HeldConsoleFiles::Unlock(FileHandle h) {
 uint16_t HeldConsoleFiles::Sync(FileHandle h) {
   FlushIfConsole(h);
   return inner_.Sync(h);
-}
-
-void HeldConsoleFiles::NoteFailure(FileHandle h, uint16_t code, std::string_view reason) {
-  inner_.NoteFailure(h, code, reason);
-}
-
-// The report's line goes out after the held bytes (WriteErrorLine flushes).
-void HeldConsoleFiles::ReportFailure(uint16_t code, std::string_view note) {
-  inner_.ReportFailure(code, note);
 }
 
 void HeldConsoleFiles::Flush() {

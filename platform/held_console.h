@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/forwarding_files.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -22,24 +23,21 @@ namespace platform {
 constexpr std::size_t kConsoleBufferSize = 4096;
 
 // Forwards every call to the files it wraps, but holds what is written to
-// standard output.
-class HeldConsoleFiles final : public Files {
+// standard output; every other call on standard output first writes out
+// what is held.
+class HeldConsoleFiles final : public ForwardingFiles {
  public:
-  explicit HeldConsoleFiles(Files& inner) : inner_(inner) {}
+  explicit HeldConsoleFiles(Files& inner) : ForwardingFiles(inner) {}
 
-  OpenResult Open(std::string_view dosName, OpenMode mode) override;
   IoResult Read(FileHandle h, uint8_t* buffer, std::size_t size) override;
   IoResult Write(FileHandle h, const uint8_t* bytes, std::size_t size) override;
   uint16_t Seek(FileHandle h, uint64_t position) override;
   SizeResult Size(FileHandle h) override;
   uint16_t Truncate(FileHandle h, uint64_t length) override;
   uint16_t Close(FileHandle h) override;
-  bool IsCharacterDevice(FileHandle h) override;
   uint16_t Lock(FileHandle h) override;
   uint16_t Unlock(FileHandle h) override;
   uint16_t Sync(FileHandle h) override;
-  void NoteFailure(FileHandle h, uint16_t code, std::string_view reason) override;
-  void ReportFailure(uint16_t code, std::string_view note) override;
 
   // Writes the held bytes out; does nothing when it interrupted itself (a
   // signal's end-of-run flush during a flush).
@@ -48,7 +46,6 @@ class HeldConsoleFiles final : public Files {
  private:
   void FlushIfConsole(FileHandle h);
 
-  Files& inner_;
   uint8_t held_[kConsoleBufferSize] = {};
   std::size_t count_ = 0;
   uint16_t failure_ = 0;  // from a flush, for the next write

@@ -3,8 +3,6 @@
 
 #include <algorithm>
 
-#include "platform/posix_platform.h"
-
 namespace platform {
 
 std::string Trace::Joined() const {
@@ -147,13 +145,22 @@ namespace {
 bool IsStandard(FileHandle h) { return h >= 0 && h <= 2; }
 }  // namespace
 
+FileFault* FakeFiles::FaultOf(FileCall call, std::string_view name) {
+  for (FileFault& f : faults) {
+    if (f.call == call && name.find(f.name) != std::string_view::npos) return &f;
+  }
+  return nullptr;
+}
+
 OpenResult FakeFiles::Open(std::string_view dosName, OpenMode mode) {
   openedNames.emplace_back(dosName);
-  if (failOpenCode != 0 && !failOpenName.empty() &&
-      dosName.find(failOpenName) != std::string_view::npos) {
-    return {-1, failOpenCode};
+  if (FileFault* fault = FaultOf(FileCall::kOpen, dosName)) {
+    if (fault->passed >= fault->after) return {-1, fault->code};
+    ++fault->passed;
   }
-  return target_.Open(dosName, mode);
+  OpenResult r = inner_.Open(dosName, mode);
+  if (r.code == 0) names_[r.handle] = dosName;
+  return r;
 }
 
 IoResult FakeFiles::Read(FileHandle h, uint8_t* buffer, std::size_t size) {
@@ -164,8 +171,12 @@ IoResult FakeFiles::Read(FileHandle h, uint8_t* buffer, std::size_t size) {
     return {n, 0};
   }
   if (IsStandard(h)) return {0, 5};
-  if (failReadCode != 0) return {0, failReadCode};
-  return target_.Read(h, buffer, size);
+  FileFault* fault = FaultOf(FileCall::kRead, names_[h]);
+  if (fault == nullptr) return inner_.Read(h, buffer, size);
+  if (fault->passed >= fault->after) return {0, fault->code};
+  IoResult r = inner_.Read(h, buffer, std::min<uint64_t>(size, fault->after - fault->passed));
+  fault->passed += r.count;
+  return r;
 }
 
 IoResult FakeFiles::Write(FileHandle h, const uint8_t* bytes, std::size_t size) {
@@ -179,32 +190,20 @@ IoResult FakeFiles::Write(FileHandle h, const uint8_t* bytes, std::size_t size) 
     return {size, 0};
   }
   if (IsStandard(h)) return {0, 5};
-  if (!diskSpace) return target_.Write(h, bytes, size);
-  std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(size, *diskSpace));
-  IoResult r = n > 0 ? target_.Write(h, bytes, n) : IoResult{};
+  FileFault* fault = FaultOf(FileCall::kWrite, names_[h]);
+  if (fault == nullptr) return inner_.Write(h, bytes, size);
+  std::size_t fits = std::min<uint64_t>(size, fault->after - std::min(fault->passed, fault->after));
+  IoResult r = fits > 0 ? inner_.Write(h, bytes, fits) : IoResult{};
   if (r.code != 0) return r;
-  *diskSpace -= r.count;
-  if (r.count < size) r.code = 101;
+  fault->passed += r.count;
+  if (r.count < size) r.code = fault->code;
   return r;
 }
 
-uint16_t FakeFiles::Seek(FileHandle h, uint64_t position) {
-  return IsStandard(h) ? 0 : target_.Seek(h, position);
-}
-SizeResult FakeFiles::Size(FileHandle h) { return IsStandard(h) ? SizeResult{} : target_.Size(h); }
-uint16_t FakeFiles::Truncate(FileHandle h, uint64_t length) {
-  return IsStandard(h) ? 5 : target_.Truncate(h, length);
-}
-uint16_t FakeFiles::Close(FileHandle h) { return IsStandard(h) ? 0 : target_.Close(h); }
 bool FakeFiles::IsCharacterDevice(FileHandle h) {
-  return IsStandard(h) ? standardStreamsAreDevices : target_.IsCharacterDevice(h);
+  return IsStandard(h) ? standardStreamsAreDevices : inner_.IsCharacterDevice(h);
 }
-uint16_t FakeFiles::Lock(FileHandle h) { return IsStandard(h) ? 0 : target_.Lock(h); }
-uint16_t FakeFiles::Unlock(FileHandle h) { return IsStandard(h) ? 0 : target_.Unlock(h); }
-uint16_t FakeFiles::Sync(FileHandle h) { return IsStandard(h) ? 0 : target_.Sync(h); }
-void FakeFiles::NoteFailure(FileHandle h, uint16_t code, std::string_view reason) {
-  target_.NoteFailure(h, code, reason);
-}
+
 void FakeFiles::ReportFailure(uint16_t code, std::string_view note) {
   failureReports.push_back(std::to_string(code) + " " + std::string(note));
 }
@@ -213,7 +212,7 @@ void FakeFiles::ReportFailure(uint16_t code, std::string_view note) {
 
 void FakeEnd::End(uint8_t exitCode) { throw RunEnded{exitCode}; }
 
-FakePlatform::FakePlatform() : FakePlatform(PosixFiles()) {}
+FakePlatform::FakePlatform() : FakePlatform(disk) {}
 
 FakePlatform::FakePlatform(Files& realFiles) : files(realFiles), saved_(ThePlatform()) {
   Platform& p = ThePlatform();

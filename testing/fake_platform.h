@@ -1,8 +1,9 @@
 // Test doubles of the platform seam: a clock that moves only when the test or
 // a wait moves it, a scripted line and keyboard whose bytes arrive at chosen
-// times, files that forward to a real Files but capture the standard streams
-// and inject faults, and an end of the run that throws RunEnded so a test
-// sees the exit code without a child process. FakePlatform binds them all.
+// times, files that capture the standard streams and inject faults over the
+// in-memory disk (memory_files.h) or other files, and an end of the run that
+// throws RunEnded so a test sees the exit code without a child process.
+// FakePlatform binds them all.
 //
 // Every poll and request is also written to a shared trace, one token each,
 // so tests can check the order in which the kit asks: "kbhit" (keyboard
@@ -12,11 +13,14 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/forwarding_files.h"
 #include "platform/platform.h"
+#include "testing/memory_files.h"
 
 namespace platform {
 
@@ -108,25 +112,37 @@ class FakeKeyboard : public Keyboard {
   Trace& trace_;
 };
 
-// Forwards to a real Files (the POSIX one unless told otherwise) and captures
-// the three standard streams: standard input reads from `input`, standard
-// output and standard error append to `output` and `errors`.
-class FakeFiles : public Files {
+// The calls a FileFault can fail.
+enum class FileCall : uint8_t { kOpen, kRead, kWrite };
+
+// A fault the fake files inject, the one way tests make a file fail: calls
+// of that kind on the files whose DOS name holds `name` (any file when it is
+// empty, never a standard stream) go through until `after` opens were made
+// or `after` bytes were read or written, then fail with `code`. The read
+// that reaches the limit hands over the bytes before it, as a read that
+// meets an error after some bytes does; the write that reaches it stores
+// what fits and answers the code, so {kWrite, "", N, 101} is a disk with
+// room for N more bytes.
+struct FileFault {
+  FileCall call = FileCall::kOpen;
+  std::string name;
+  uint64_t after = 0;
+  uint16_t code = 0;
+  uint64_t passed = 0;  // the opens or bytes that went through so far
+};
+
+// Forwards to the files it wraps (the in-memory disk of FakePlatform unless
+// told otherwise) and captures the three standard streams: standard input
+// reads from `input`, standard output and standard error append to `output`
+// and `errors`. The first fault that matches a call decides it.
+class FakeFiles : public ForwardingFiles {
  public:
-  explicit FakeFiles(Files& target) : target_(target) {}
+  explicit FakeFiles(Files& inner) : ForwardingFiles(inner) {}
 
   OpenResult Open(std::string_view dosName, OpenMode mode) override;
   IoResult Read(FileHandle h, uint8_t* buffer, std::size_t size) override;
   IoResult Write(FileHandle h, const uint8_t* bytes, std::size_t size) override;
-  uint16_t Seek(FileHandle h, uint64_t position) override;
-  SizeResult Size(FileHandle h) override;
-  uint16_t Truncate(FileHandle h, uint64_t length) override;
-  uint16_t Close(FileHandle h) override;
   bool IsCharacterDevice(FileHandle h) override;
-  uint16_t Lock(FileHandle h) override;
-  uint16_t Unlock(FileHandle h) override;
-  uint16_t Sync(FileHandle h) override;
-  void NoteFailure(FileHandle h, uint16_t code, std::string_view reason) override;
   // Recorded in failureReports, not written.
   void ReportFailure(uint16_t code, std::string_view note) override;
 
@@ -136,19 +152,15 @@ class FakeFiles : public Files {
   std::string errors;
   bool standardStreamsAreDevices = true;
 
-  // Faults: opens of names containing failOpenName fail with failOpenCode;
-  // writes to disk files store at most diskSpace more bytes, then 101;
-  // reads of disk files fail with failReadCode; opened names are recorded.
-  std::string failOpenName;
-  uint16_t failOpenCode = 0;
-  std::optional<uint64_t> diskSpace;
-  uint16_t failReadCode = 0;
-  std::vector<std::string> openedNames;
+  std::vector<FileFault> faults;
+  std::vector<std::string> openedNames;  // every name asked for, in order
   // "CODE NOTE" of every ReportFailure.
   std::vector<std::string> failureReports;
 
  private:
-  Files& target_;
+  FileFault* FaultOf(FileCall call, std::string_view name);
+
+  std::map<FileHandle, std::string> names_;  // the name each open handle was asked by
 };
 
 struct RunEnded {
@@ -174,8 +186,9 @@ class ThrowingEnd : public FakeEnd {
 };
 
 // Binds a whole fake platform for the lifetime of the object, on top of the
-// real files given (the POSIX files by default), and puts back what was
-// bound before. The command line is set with SetCommandLineText.
+// in-memory disk, or of other files (the POSIX files where the disk is the
+// point, or a test's own wrapper of a disk), and puts back what was bound
+// before. The command line is set with SetCommandLineText.
 class FakePlatform {
  public:
   FakePlatform();
@@ -188,6 +201,7 @@ class FakePlatform {
   FakeClock clock;
   FakeLine line{clock, trace};
   FakeKeyboard keyboard{clock, trace};
+  MemoryFiles disk;
   FakeFiles files;
   FakeEnd end;
 

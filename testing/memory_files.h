@@ -1,107 +1,78 @@
-// Files held in memory for the fuzz targets: each file is a byte string
-// under its exact name, so a run needs no disk and leaves nothing behind.
-// Reads may be cut short (as a pipe's are) to move the reader's buffer
-// boundaries; a write may be refused past a disk size, as a full disk does.
+// Files held in memory, the disk of the fake platform and of the fuzz
+// targets: each file is a byte string under its name, so a run needs no
+// disk and leaves nothing behind. Names follow the rules of platform.h: the
+// first 79 characters count, a NUL ends the name, "\" and "/" both separate
+// (a run of them counts as one), a relative name starts in the working
+// directory, and a name not there in exactly that case is matched ignoring
+// case. A directory exists once made or once a file is in it. The answers
+// are the POSIX files' DOS codes: 2 for a missing file, 3 for a missing
+// directory, 5 for a directory opened as a file or a write on a handle
+// opened read-only, 6 for no such handle. Reads may be cut short, as a
+// pipe's are, to move a reader's buffer boundaries.
 #pragma once
 
-#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 
 #include "platform/platform.h"
 
-namespace fuzz {
+namespace platform {
 
-class MemoryFiles : public platform::Files {
+class MemoryFiles : public Files {
  public:
-  std::map<std::string, std::string> files;
+  // The test's own view. Put makes the file's directories; Contents is ""
+  // for a missing file; Exists is about files, not directories; Remove takes
+  // a file, or a directory with all in it.
+  void Put(std::string_view name, std::string_view bytes);
+  std::string Contents(std::string_view name) const;
+  bool Exists(std::string_view name) const;
+  void MakeDirectory(std::string_view name);
+  void Remove(std::string_view name);
+  // Whether the two names name the same file ("" names none).
+  bool SameName(std::string_view a, std::string_view b) const;
+
+  std::string workingDirectory = "/";
   // Each read hands over at most this many bytes (0: as many as asked).
   std::size_t readLimit = 0;
-  // Bytes all files together may hold; a write past it stores what fits
-  // and answers 101.
-  std::size_t diskSize = SIZE_MAX;
 
-  platform::OpenResult Open(std::string_view dosName, platform::OpenMode mode) override {
-    std::string name(dosName.substr(0, std::min<std::size_t>(dosName.find('\0'), 79)));
-    auto it = files.find(name);
-    if (it == files.end()) {
-      if (mode != platform::OpenMode::kCreate) return {-1, 2};
-      it = files.emplace(name, std::string()).first;
-    } else if (mode == platform::OpenMode::kCreate) {
-      it->second.clear();
-    }
-    int handle = nextHandle_++;
-    open_[handle] = {&it->second, 0};
-    return {handle, 0};
-  }
-
-  platform::IoResult Read(platform::FileHandle h, uint8_t* buffer, std::size_t size) override {
-    auto it = open_.find(h);
-    if (it == open_.end()) return {0, 6};
-    Handle& f = it->second;
-    std::size_t n = std::min(size, f.file->size() - std::min(f.position, f.file->size()));
-    if (readLimit != 0) n = std::min(n, readLimit);
-    std::copy_n(f.file->data() + f.position, n, buffer);
-    f.position += n;
-    return {n, 0};
-  }
-
-  platform::IoResult Write(platform::FileHandle h, const uint8_t* bytes,
-                           std::size_t size) override {
-    auto it = open_.find(h);
-    if (it == open_.end()) return {0, 6};
-    Handle& f = it->second;
-    std::size_t used = 0;
-    for (const auto& [name, text] : files) used += text.size();
-    std::size_t room = diskSize > used ? diskSize - used : 0;
-    std::size_t n = std::min(size, room);
-    if (f.file->size() < f.position) f.file->resize(f.position);
-    f.file->replace(f.position, n, reinterpret_cast<const char*>(bytes), n);
-    f.position += n;
-    return {n, static_cast<uint16_t>(n < size ? 101 : 0)};
-  }
-
-  uint16_t Seek(platform::FileHandle h, uint64_t position) override {
-    auto it = open_.find(h);
-    if (it == open_.end()) return 6;
-    it->second.position = position;
-    return 0;
-  }
-
-  platform::SizeResult Size(platform::FileHandle h) override {
-    auto it = open_.find(h);
-    if (it == open_.end()) return {0, 6};
-    return {it->second.file->size(), 0};
-  }
-
-  uint16_t Truncate(platform::FileHandle h, uint64_t length) override {
-    auto it = open_.find(h);
-    if (it == open_.end()) return 6;
-    it->second.file->resize(length);
-    return 0;
-  }
-
-  // A handle of an earlier run's files (a run that ended with files open
-  // leaves them in the program's globals) is closed without complaint.
-  uint16_t Close(platform::FileHandle h) override {
-    open_.erase(h);
-    return 0;
-  }
-  bool IsCharacterDevice(platform::FileHandle) override { return false; }
-  uint16_t Lock(platform::FileHandle) override { return 0; }
-  uint16_t Unlock(platform::FileHandle) override { return 0; }
-  uint16_t Sync(platform::FileHandle) override { return 0; }
+  OpenResult Open(std::string_view dosName, OpenMode mode) override;
+  IoResult Read(FileHandle h, uint8_t* buffer, std::size_t size) override;
+  IoResult Write(FileHandle h, const uint8_t* bytes, std::size_t size) override;
+  uint16_t Seek(FileHandle h, uint64_t position) override;
+  SizeResult Size(FileHandle h) override;
+  uint16_t Truncate(FileHandle h, uint64_t length) override;
+  // A handle of an earlier run (one that ended with files open leaves them
+  // in the program's globals) is closed without complaint.
+  uint16_t Close(FileHandle h) override;
+  bool IsCharacterDevice(FileHandle) override { return false; }
+  // Only this process uses these files, so a lock never waits.
+  uint16_t Lock(FileHandle) override { return 0; }
+  uint16_t Unlock(FileHandle) override { return 0; }
+  uint16_t Sync(FileHandle) override { return 0; }
 
  private:
   struct Handle {
-    std::string* file;
-    std::size_t position;
+    std::string file;  // its key in files_
+    bool writable = false;
+    uint64_t position = 0;
   };
-  std::map<int, Handle> open_;
+
+  // The absolute name with "/" alone, as files_ and directories_ hold it.
+  std::string Key(std::string_view name) const;
+  // The file's key as held: the same, or the smallest that differs in case.
+  const std::string* FindFile(const std::string& key) const;
+  bool IsDirectory(const std::string& key) const;
+  std::string* OpenFile(FileHandle h);
+
+  std::map<std::string, std::string> files_;
+  std::set<std::string> directories_{"/"};
+  std::map<FileHandle, Handle> open_;
   // Never used twice in the process, so an earlier run's handle is no file.
-  static inline int nextHandle_ = 10;
+  static inline FileHandle nextHandle_ = 10;
 };
 
-}  // namespace fuzz
+}  // namespace platform

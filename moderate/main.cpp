@@ -1,0 +1,54 @@
+// The moderating tool's entry point: answers --version and --help, holds
+// closed standard streams open and ignores SIGXFSZ as the other programs
+// do (the POSIX platform's binding), runs the command over the POSIX files
+// and writes what the run says.
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "moderate/moderate_run.h"
+#include "platform/platform.h"
+#include "platform/posix_platform.h"
+#include "platform/program_info.h"
+
+namespace {
+
+constexpr platform::ProgramInfo kModerateInfo = {
+    "pelnix-moderate",
+    "lists and removes the wall's entries while doors may be saving",
+    "usage: pelnix-moderate list [OPTIONS]\n"
+    "       pelnix-moderate remove [OPTIONS] N...\n"
+    "       pelnix-moderate remove [OPTIONS] --match TEXT\n"
+    "  list          every entry with its number, the one the picker announces\n"
+    "  remove N...   removes those entries, numbered as list showed them\n"
+    "  --match TEXT  removes every entry holding TEXT (bytes as stored, case counts)\n"
+    "  --dry-run     shows what would go and changes nothing\n"
+    "  --dir DIR     the door directory, whose pelnix.set names the entries file\n"
+    "                (default: the current directory)\n"
+    "  --file PATH   the entries file itself\n"
+    "  --escaped     bytes 128 to 255 as \\xNN (the default but on a UTF-8 terminal)\n"
+    "  --utf8        bytes 128 to 255 as their CP437 characters, in UTF-8\n",
+};
+
+bool Utf8Terminal() {
+  if (isatty(STDOUT_FILENO) == 0 || std::setlocale(LC_CTYPE, "") == nullptr) return false;
+  return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (platform::AnswerProgramQuestion(argc, argv, kModerateInfo)) return 0;
+  platform::BindPosixPlatform();
+  std::vector<std::string_view> args(argv + 1, argv + argc);
+  ModerateRun run = RunModerate(platform::PosixFiles(), args, Utf8Terminal());
+  std::fwrite(run.out.data(), 1, run.out.size(), stdout);
+  std::fflush(stdout);
+  std::fwrite(run.err.data(), 1, run.err.size(), stderr);
+  return run.exitCode;
+}

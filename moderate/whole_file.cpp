@@ -1,0 +1,36 @@
+// ReadToEnd and CodeMeaning of whole_file.h.
+#include "moderate/whole_file.h"
+
+uint16_t ReadToEnd(platform::Files& files, platform::FileHandle h, std::string& bytes) {
+  bytes.clear();
+  uint8_t piece[65536];
+  for (;;) {
+    platform::IoResult got = files.Read(h, piece, sizeof piece);
+    if (got.code != 0) return got.code;
+    if (got.count == 0) return 0;
+    bytes.append(reinterpret_cast<const char*>(piece), got.count);
+  }
+}
+
+std::string CodeMeaning(uint16_t code) {
+  switch (code) {
+    case 2:
+      return "file not found";
+    case 3:
+      return "path not found";
+    case 4:
+      return "too many open files";
+    case 5:
+      return "access denied";
+    case 36:
+      return "no lock to be had";
+    case 101:
+      return "the disk is full";
+    case 150:
+      return "read-only file system";
+    case 162:
+      return "input/output error";
+    default:
+      return "error " + std::to_string(code);
+  }
+}
