@@ -1,0 +1,199 @@
+// Tests of the locked rewrite on real files in a temporary directory: the
+// new bytes in place with the old owner, group and mode; the file as it was
+// and no new file left after every failure (an edit that refuses, a full
+// disk, a lock that cannot be had, a file with two names); the wait for a
+// door that holds the lock; and a file replaced or removed by someone else
+// while the rewrite waited for its lock.
+#include "moderate/file_rewrite.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "platform/forwarding_files.h"
+#include "platform/posix_platform.h"
+#include "testing/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Drops every entry "spam\r\n" from what it is given.
+Failure DropSpam(std::string_view bytes, std::string& rewritten) {
+  rewritten.assign(bytes);
+  for (std::size_t at; (at = rewritten.find("spam\r\n")) != std::string::npos;) {
+    rewritten.erase(at, 6);
+  }
+  return {};
+}
+
+// The POSIX files with a hook run just before the first lock is taken, a
+// lock that can be refused, and a disk that can be full: writes store at
+// most `room` more bytes, then answer 101.
+class TestFiles : public platform::ForwardingFiles {
+ public:
+  TestFiles() : ForwardingFiles(platform::PosixFiles()) {}
+  uint16_t Lock(platform::FileHandle h) override {
+    if (beforeLock) std::exchange(beforeLock, nullptr)();
+    return lockCode != 0 ? lockCode : ForwardingFiles::Lock(h);
+  }
+  platform::IoResult Write(platform::FileHandle h, const uint8_t* bytes,
+                           std::size_t size) override {
+    if (!room) return ForwardingFiles::Write(h, bytes, size);
+    platform::IoResult r = ForwardingFiles::Write(h, bytes, std::min<std::size_t>(size, *room));
+    *room -= r.count;
+    if (r.code == 0 && r.count < size) r.code = 101;
+    return r;
+  }
+
+  std::function<void()> beforeLock;
+  uint16_t lockCode = 0;
+  std::optional<std::size_t> room;
+};
+
+class FileRewriteTest : public ::testing::Test {
+ public:
+  Failure Rewrite(const FileEdit& edit = DropSpam) {
+    bool replaced = false;
+    Failure f = RewriteFile(files_, path_, edit, replaced);
+    EXPECT_EQ(replaced, !f.Failed());
+    return f;
+  }
+  ino_t Inode() const {
+    struct stat st {};
+    stat(path_.c_str(), &st);
+    return st.st_ino;
+  }
+  // Every name in the directory: no new file may be left behind.
+  std::string Names() const {
+    std::string names;
+    for (const auto& entry : fs::directory_iterator(dir_.Path())) {
+      names += (names.empty() ? "" : " ") + entry.path().filename().string();
+    }
+    return names;
+  }
+
+  platform::TempDir dir_;
+  const std::string path_ = dir_.PathOf("pelnix.dat");
+  TestFiles files_;
+};
+
+TEST_F(FileRewriteTest, PutsTheNewBytesInPlaceWithTheOldOwnerGroupAndMode) {
+  dir_.Write("pelnix.dat", "one\r\nspam\r\ntwo\r\n");
+  // Root can give the file any owner; anyone else keeps their own.
+  const bool root = geteuid() == 0;
+  const uid_t owner = root ? 1234 : geteuid();
+  const gid_t group = root ? 5678 : getegid();
+  const mode_t mode = root ? 02640 : 0604;
+  ASSERT_EQ(chown(path_.c_str(), owner, group), 0);
+  ASSERT_EQ(chmod(path_.c_str(), mode), 0);
+  const ino_t before = Inode();
+
+  Failure f = Rewrite();
+  ASSERT_FALSE(f.Failed()) << f.message;
+  EXPECT_EQ(dir_.Read("pelnix.dat"), "one\r\ntwo\r\n");
+  struct stat st {};
+  ASSERT_EQ(stat(path_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, owner);
+  EXPECT_EQ(st.st_gid, group);
+  EXPECT_EQ(st.st_mode & 07777, mode);
+  EXPECT_NE(st.st_ino, before) << "a new file, renamed over the old one";
+  EXPECT_EQ(Names(), "pelnix.dat");
+}
+
+TEST_F(FileRewriteTest, EveryFailureLeavesTheFileAsItWasAndNoNewFile) {
+  struct Case {
+    const char* what;
+    std::function<void(FileRewriteTest&)> arrange;
+    ExitCode code;
+  };
+  const Case kCases[] = {
+      {"the edit refuses", [](FileRewriteTest&) {}, ExitCode::kOutOfRange},
+      {"the disk is full", [](FileRewriteTest& t) { t.files_.room = 3; }, ExitCode::kDiskFull},
+      {"no lock to be had", [](FileRewriteTest& t) { t.files_.lockCode = 36; },
+       ExitCode::kCannotLock},
+      {"a second name (hard link)",
+       [](FileRewriteTest& t) {
+         ASSERT_EQ(link(t.path_.c_str(), t.dir_.PathOf("old.dat").c_str()), 0);
+       },
+       ExitCode::kCannotKeep},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const std::string before = "one\r\nspam\r\n\x1a tail";
+    dir_.Write("pelnix.dat", before);
+    files_.lockCode = 0;
+    files_.room.reset();
+    c.arrange(*this);
+    const ino_t inode = Inode();
+    Failure f =
+        c.code != ExitCode::kOutOfRange ? Rewrite() : Rewrite([](std::string_view, std::string&) {
+          return Fail(ExitCode::kOutOfRange, "no entry 9");
+        });
+    EXPECT_EQ(f.code, c.code) << f.message;
+    EXPECT_EQ(dir_.Read("pelnix.dat"), before);
+    EXPECT_EQ(Inode(), inode);
+    dir_.Remove("old.dat");
+    EXPECT_EQ(Names(), "pelnix.dat");
+  }
+}
+
+// A door holds the lock for its save: the rewrite waits for it, and what it
+// reads holds the door's entry.
+TEST_F(FileRewriteTest, WaitsForADoorsLockAndKeepsItsEntry) {
+  dir_.Write("pelnix.dat", "one\r\nspam\r\n");
+  int door = open(path_.c_str(), O_RDWR | O_APPEND);
+  ASSERT_GE(door, 0);
+  ASSERT_EQ(platform::PosixFiles().Lock(door), 0);
+  std::promise<void> locking;
+  files_.beforeLock = [&locking] { locking.set_value(); };
+  std::string seen;
+  std::future<Failure> rewrite = std::async(std::launch::async, [&] {
+    return Rewrite([&seen](std::string_view bytes, std::string& rewritten) {
+      seen.assign(bytes);
+      return DropSpam(bytes, rewritten);
+    });
+  });
+  locking.get_future().wait();
+  ASSERT_EQ(write(door, "door\r\n", 6), 6);
+  ASSERT_EQ(platform::PosixFiles().Unlock(door), 0);
+  Failure f = rewrite.get();
+  close(door);
+  ASSERT_FALSE(f.Failed()) << f.message;
+  EXPECT_EQ(seen, "one\r\nspam\r\ndoor\r\n");
+  EXPECT_EQ(dir_.Read("pelnix.dat"), "one\r\ndoor\r\n");
+}
+
+// Another rewrite put a new file in place while this one waited for the
+// lock on the old: this one goes on with the new file.
+TEST_F(FileRewriteTest, GoesOnWithTheFileThatReplacedTheOneItWaitedFor) {
+  dir_.Write("pelnix.dat", "old\r\nspam\r\n");
+  files_.beforeLock = [this] {
+    dir_.Write("new.dat", "new\r\nspam\r\n");
+    fs::rename(dir_.PathOf("new.dat"), path_);
+  };
+  Failure f = Rewrite();
+  ASSERT_FALSE(f.Failed()) << f.message;
+  EXPECT_EQ(dir_.Read("pelnix.dat"), "new\r\n");
+  EXPECT_EQ(Names(), "pelnix.dat");
+}
+
+TEST_F(FileRewriteTest, AFileRemovedMeanwhileIsNotMadeAgain) {
+  dir_.Write("pelnix.dat", "old\r\nspam\r\n");
+  files_.beforeLock = [this] { dir_.Remove("pelnix.dat"); };
+  Failure f = Rewrite();
+  EXPECT_EQ(f.code, ExitCode::kNotFound) << f.message;
+  EXPECT_EQ(Names(), "");
+}
+
+}  // namespace
