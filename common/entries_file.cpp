@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string_view>
 
 #include "common/io_error.h"
 #include "platform/platform.h"
@@ -55,21 +54,21 @@ void WriteAtEnd(platform::FileHandle h, const uint8_t* line, std::size_t size) {
 
 void NameEntriesFile(EntriesFile& file, const ShortText& name) {
   file = EntriesFile{};
-  std::string_view text = name.View().substr(0, EntriesFile::kNameLength);
-  std::memcpy(file.name, text.data(), text.size());
+  file.name = platform::DosName(name.View());
 }
 
 void OpenEntriesFile(EntriesFile& file) {
   if (file.open) CloseEntriesFile(file);
   // Opened for reading first as every run does; when both opens fail, the
   // code of the second is the one left pending.
-  platform::OpenResult reading = TheFiles().Open(file.name, platform::OpenMode::kReadOnly);
+  platform::OpenResult reading = TheFiles().Open(file.name.View(), platform::OpenMode::kReadOnly);
   if (reading.code != 0) {
     SetIoError(reading.code);
   } else {
     TheFiles().Close(reading.handle);
   }
-  platform::OpenResult appending = TheFiles().Open(file.name, platform::OpenMode::kReadWrite);
+  platform::OpenResult appending =
+      TheFiles().Open(file.name.View(), platform::OpenMode::kReadWrite);
   if (appending.code != 0) return SetIoError(appending.code);
   file.handle = appending.handle;
   file.open = true;

@@ -9,11 +9,10 @@
 #include <cstdint>
 
 #include "common/short_text.h"
+#include "platform/dos_name.h"
 
 struct EntriesFile {
-  static constexpr std::size_t kNameLength = 79;
-
-  char name[kNameLength + 1] = {};
+  platform::DosName name;
   int handle = -1;
   bool open = false;
   bool isDevice = false;

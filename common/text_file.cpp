@@ -110,14 +110,14 @@ void Open(TextFile& file, OpenKind kind) {
   if (file.mode != FileMode::kClosed) CloseTextFile(file);
   ResetBuffer(file);
   file.writeThrough = false;
-  file.isStandardStream = file.name[0] == '\0';
+  file.isStandardStream = file.name.Empty();
   if (file.isStandardStream) {
     file.handle = kind == OpenKind::kRead ? platform::kStandardInput : platform::kStandardOutput;
   } else {
     platform::OpenMode mode = kind == OpenKind::kRead    ? platform::OpenMode::kReadOnly
                               : kind == OpenKind::kWrite ? platform::OpenMode::kCreate
                                                          : platform::OpenMode::kReadWrite;
-    platform::OpenResult r = Os().Open(file.name, mode);
+    platform::OpenResult r = Os().Open(file.name.View(), mode);
     if (r.code != 0) {
       Fail(r.code);
       file.mode = FileMode::kClosed;
@@ -185,12 +185,7 @@ TextFile console;
 }  // namespace
 
 void NameTextFile(TextFile& file, const ShortText& name) {
-  std::size_t n = 0;
-  while (n < name.Length() && n < TextFile::kNameLength && name[n] != '\0') {
-    file.name[n] = static_cast<char>(name[n]);
-    ++n;
-  }
-  file.name[n] = '\0';
+  file.name = platform::DosName(name.View());
   file.mode = FileMode::kClosed;
   file.handle = -1;
   ResetBuffer(file);

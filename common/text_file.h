@@ -11,16 +11,16 @@
 #include <cstdint>
 
 #include "common/short_text.h"
+#include "platform/dos_name.h"
 
 enum class FileMode : uint8_t { kClosed, kReading, kWriting };
 
 struct TextFile {
-  static constexpr std::size_t kNameLength = 79;
   static constexpr std::size_t kWriteBufferSize = 128;
   static constexpr std::size_t kDeviceReadSize = 128;
   static constexpr std::size_t kReadBufferSize = 65536;
 
-  char name[kNameLength + 1] = {};
+  platform::DosName name;
   FileMode mode = FileMode::kClosed;
   int handle = -1;
   bool isDevice = false;          // decided when opened for writing or appending
@@ -34,7 +34,7 @@ struct TextFile {
   bool endOfData = false;    // the operating system has no more bytes
 };
 
-// Names a closed TextFile: the first 79 characters count, a NUL ends it.
+// Names a closed TextFile: a NUL ends the name and 79 characters count.
 void NameTextFile(TextFile& file, const ShortText& name);
 void OpenForReading(TextFile& file);
 // Creates the file, or empties an existing one.

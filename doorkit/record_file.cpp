@@ -18,21 +18,14 @@ platform::Files& TheFiles() { return *platform::ThePlatform().files; }
 }  // namespace
 
 void AssignRecordFile(RecordFile& file, const ShortText& name, std::size_t recordSize) {
-  // The name counts up to its 79th character and ends at a NUL.
-  std::size_t length = 0;
-  while (length < name.Length() && length < sizeof file.name - 1 && name[length] != 0) {
-    file.name[length] = static_cast<char>(name[length]);
-    ++length;
-  }
-  file.name[length] = 0;
+  file.name = platform::DosName(name.View());
   file.recordSize = recordSize;
   file.handle = -1;
   file.open = false;
 }
 
 void OpenRecordFile(RecordFile& file) {
-  platform::OpenResult opened =
-      TheFiles().Open(std::string_view(file.name), platform::OpenMode::kReadWrite);
+  platform::OpenResult opened = TheFiles().Open(file.name.View(), platform::OpenMode::kReadWrite);
   if (opened.code != 0) {
     PendingIoError = opened.code;
     file.handle = -1;

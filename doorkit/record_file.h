@@ -7,9 +7,10 @@
 #include <cstdint>
 
 #include "common/short_text.h"
+#include "platform/dos_name.h"
 
 struct RecordFile {
-  char name[80] = {};
+  platform::DosName name;
   std::size_t recordSize = 0;
   int handle = -1;
   bool open = false;

@@ -125,7 +125,7 @@ TEST_F(RecordFileTest, NameCountsUpToItsSeventyNinthCharacterOrANul) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     AssignRecordFile(file, ShortText(c.given), 16);
-    EXPECT_EQ(std::string(file.name), c.opened);
+    EXPECT_EQ(std::string(file.name.View()), c.opened);
   }
   // The cut name is the one the system is asked for.
   kit.disk.Put(kept, Pattern(16));

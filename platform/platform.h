@@ -45,9 +45,9 @@ enum class NameCheck : uint8_t {
   kNoneUnlinked,  // the name leads nowhere, and the open file has no name left
 };
 
-// Files by DOS name: the first 79 characters count, a NUL ends the name, both
-// separators work, and a component missing in exactly that case is matched
-// case-insensitively in its directory.
+// Files by DOS name: cut as a DosName is (a NUL ends it, 79 characters
+// count), both separators work, and a component missing in exactly that
+// case is matched case-insensitively in its directory.
 class Files {
  public:
   virtual ~Files() = default;

@@ -1,5 +1,5 @@
 // The POSIX files behind platform::Files. DOS names become host paths here:
-// only the first 79 characters count, a NUL ends the name, "\" and "/" both
+// cut as a DosName is (a NUL ends it, 79 characters count), "\" and "/" both
 // separate, and a name component that does not exist in exactly that case is
 // looked up case-insensitively in its directory. Every failure leaves as a
 // DOS code through DosErrorCode and is kept, with the path that was tried
@@ -18,14 +18,13 @@
 #include <unordered_map>
 
 #include "platform/dos_error.h"
+#include "platform/dos_name.h"
 #include "platform/error_line.h"
 #include "platform/file_failure.h"
 #include "platform/posix_platform.h"
 
 namespace platform {
 namespace {
-
-constexpr std::size_t kDosNameLength = 79;
 
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -57,11 +56,10 @@ bool FindIgnoringCase(const std::string& directory, std::string_view name, std::
 }  // namespace
 
 HostPath ToHostPath(std::string_view dosName, std::string_view directory) {
-  dosName = dosName.substr(0, dosName.find('\0'));
-  bool cut = dosName.size() > kDosNameLength;
-  dosName = dosName.substr(0, kDosNameLength);
-  if (dosName.empty()) return {{}, 2, ENOENT, false};
-  std::string name(dosName);
+  const DosName counted(dosName);
+  const bool cut = counted.cut;
+  if (counted.Empty()) return {{}, 2, ENOENT, false};
+  std::string name(counted.View());
   for (char& c : name) {
     if (c == '\\') c = '/';
   }

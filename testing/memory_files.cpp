@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/dos_name.h"
+
 namespace platform {
 namespace {
-
-constexpr std::size_t kDosNameLength = 79;
 
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -32,8 +32,7 @@ std::string Below(const std::string& key) { return key == "/" ? key : key + "/";
 }  // namespace
 
 std::string MemoryFiles::Key(std::string_view name) const {
-  name = name.substr(0, std::min(name.find('\0'), kDosNameLength));
-  std::string whole(name);
+  std::string whole(DosName(name).View());
   std::replace(whole.begin(), whole.end(), '\\', '/');
   if (!whole.starts_with('/')) whole = workingDirectory + "/" + whole;
   std::vector<std::string_view> parts;
@@ -110,7 +109,7 @@ void MemoryFiles::Remove(std::string_view name) {
 }
 
 OpenResult MemoryFiles::Open(std::string_view dosName, OpenMode mode) {
-  if (dosName.substr(0, std::min(dosName.find('\0'), kDosNameLength)).empty()) return {-1, 2};
+  if (DosName(dosName).Empty()) return {-1, 2};
   std::string key = Key(dosName);
   const std::string* held = FindFile(key);
   if (held == nullptr) {

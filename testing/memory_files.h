@@ -1,7 +1,7 @@
 // Files held in memory, the disk of the fake platform and of the fuzz
 // targets: each file is a byte string under its name, so a run needs no
-// disk and leaves nothing behind. Names follow the rules of platform.h: the
-// first 79 characters count, a NUL ends the name, "\" and "/" both separate
+// disk and leaves nothing behind. Names follow the rules of platform.h: cut
+// as a DosName is (a NUL ends it, 79 characters count), "\" and "/" separate
 // (a run of them counts as one), a relative name starts in the working
 // directory, and a name not there in exactly that case is matched ignoring
 // case. A directory exists once made or once a file is in it. The answers
