@@ -5,62 +5,20 @@
 // A run that saves nothing ends normally. Mounting needs root (or the
 // right to mount): elsewhere the test is skipped with a message. A file size
 // limit that the entries file has reached stops the save the same way.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "testing/door_session.h"
 #include "testing/fault_fixture.h"
-#include "testing/temp_dir.h"
+#include "testing/small_disk.h"
 
 namespace {
 
 using e2e::DoorDirectory;
 using e2e::DoorSession;
-
-// A tmpfs of a few pages, mounted on a temporary directory for the test's
-// lifetime.
-class SmallDisk : public platform::TempDir {
- public:
-  SmallDisk() {
-    if (mount("tmpfs", Path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0755") != 0) {
-      why_ = std::strerror(errno);
-      return;
-    }
-    mounted_ = true;
-  }
-  ~SmallDisk() {
-    if (mounted_) umount2(Path().c_str(), MNT_DETACH);
-  }
-
-  bool Mounted() const { return mounted_; }
-  const std::string& Why() const { return why_; }
-
-  // Fills every free byte with a file of its own.
-  void Fill() const {
-    int fd = open(PathOf("filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0);
-    const std::string block(4096, 'f');
-    for (;;) {
-      ssize_t n = write(fd, block.data(), block.size());
-      if (n <= 0) break;
-    }
-    // Byte by byte into the last partial page, so nothing at all is left.
-    while (write(fd, "f", 1) == 1) {
-    }
-    close(fd);
-  }
-
- private:
-  std::string why_;
-  bool mounted_ = false;
-};
+using platform::SmallDisk;
 
 TEST(FaultDisk, AFullDiskStopsTheSaveAndKeepsTheEntriesFile) {
   struct Case {
