@@ -6,7 +6,7 @@
 #include <iterator>
 #include <vector>
 
-#include "bridge/door_names.h"
+#include "platform/door_names.h"
 #include "platform/line_choice.h"
 
 namespace bridge {
@@ -123,8 +123,8 @@ OptionsResult ParseBridgeOptions(std::span<const std::string_view> args) {
     } else {
       const bool ra = name == "--ra";
       std::string& dir = ra ? o.raDir : o.exitInfoDir;
-      dir = WithClosingSlash(value);
-      if (std::string problem = DoorNameProblem(dir, ra ? "CONFIG.RA" : "EXITINFO.BBS");
+      dir = platform::WithClosingSlash(value);
+      if (std::string problem = platform::DoorNameProblem(dir, ra ? "CONFIG.RA" : "EXITINFO.BBS");
           !problem.empty()) {
         return Refused(problem);
       }
@@ -132,8 +132,8 @@ OptionsResult ParseBridgeOptions(std::span<const std::string_view> args) {
   }
   if (paths.size() != 2) return Refused("give the drop file and the door directory");
   o.dropFile = paths[0];
-  o.doorDir = WithClosingSlash(paths[1]);
-  if (std::string problem = DoorNameProblem(o.doorDir, "pelnix.ctl"); !problem.empty()) {
+  o.doorDir = platform::WithClosingSlash(paths[1]);
+  if (std::string problem = platform::DoorNameProblem(o.doorDir, "pelnix.ctl"); !problem.empty()) {
     return Refused(problem);
   }
   if (std::string conflict = Conflict(o, handovers); !conflict.empty()) {

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "bridge/door_names.h"
+#include "platform/door_names.h"
 
 namespace bridge {
 namespace {
@@ -114,7 +114,7 @@ HostFiles PrepareHostFiles(const std::string& dropDir, uint8_t node, uint16_t co
 
   const std::string name = PrivateDirName(node);
   const std::string path = dropDir + name + "/";
-  if (std::string problem = DoorNameProblem(path, kLongestHostName); !problem.empty()) {
+  if (std::string problem = platform::DoorNameProblem(path, kLongestHostName); !problem.empty()) {
     files.failure = Refused(problem);
     return files;
   }

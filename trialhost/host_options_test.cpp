@@ -1,12 +1,10 @@
-// The trial host's command line and its checks of what the door can take.
+// The trial host's command line.
 #include "trialhost/host_options.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "trialhost/host_paths.h"
 
 namespace trialhost {
 namespace {
@@ -40,15 +38,6 @@ TEST(HostOptions, RefusesWhatItCannotUse) {
     SCOPED_TRACE(std::string(args[0]));
     EXPECT_FALSE(Parse(args).error.empty());
   }
-}
-
-TEST(DoorNameProblem, BlanksAndNamesOver79CharactersAreRefused) {
-  EXPECT_EQ(DoorNameProblem("/bbs/doors/", "pelnix.dat"), "");
-  EXPECT_NE(DoorNameProblem("/bbs/my doors/", "pelnix.dat"), "");
-  EXPECT_NE(DoorNameProblem("/bbs/\tdoors/", "pelnix.dat"), "");
-  const std::string dir69 = "/" + std::string(67, 'd') + "/";
-  EXPECT_EQ(DoorNameProblem(dir69, "pelnix.dat"), "") << "exactly 79";
-  EXPECT_NE(DoorNameProblem(dir69 + "x", "pelnix.dat"), "");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "platform/door_names.h"
 #include "platform/program_path.h"
 
 namespace trialhost {
@@ -73,18 +74,6 @@ std::string HostPaths::NodeDir(uint8_t node) const {
 
 std::string HostPaths::ScreenLog(uint8_t node) const { return NodeDir(node) + "screen.log"; }
 
-std::string DoorNameProblem(std::string_view dir, std::string_view file) {
-  if (std::any_of(dir.begin(), dir.end(), [](char c) { return static_cast<uint8_t>(c) <= 32; })) {
-    return "the door cannot take the path " + std::string(dir) +
-           ": it holds a blank or a control character";
-  }
-  if (dir.size() + file.size() > kDoorNameLimit) {
-    return "the door cannot take " + std::string(dir) + std::string(file) + ": longer than " +
-           std::to_string(kDoorNameLimit) + " characters";
-  }
-  return {};
-}
-
 std::string PrepareHostPaths(const HostOptions& options, HostPaths& paths,
                              std::vector<std::string>& warnings) {
   std::error_code ec;
@@ -103,7 +92,8 @@ std::string PrepareHostPaths(const HostOptions& options, HostPaths& paths,
        {std::pair{paths.doorDir, kDoorFiles[0]},
         std::pair{paths.raDir, std::string_view("CONFIG.RA")},
         std::pair{paths.NodeDir(255), std::string_view("EXITINFO.BBS")}}) {
-    if (std::string problem = DoorNameProblem(dir, file); !problem.empty()) return problem;
+    if (std::string problem = platform::DoorNameProblem(dir, file); !problem.empty())
+      return problem;
   }
   for (std::string_view file : kDoorFiles) {
     if (!HasFileIgnoringCase(paths.doorDir, file)) {

@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "trialhost/host_options.h"
@@ -18,7 +17,6 @@ namespace trialhost {
 inline constexpr std::size_t kConfigRecordSize = 6331;
 inline constexpr std::size_t kExitInfoRecordSize = 2363;
 inline constexpr uint16_t kConnectSpeed = 38400;
-inline constexpr std::size_t kDoorNameLimit = 79;
 
 struct HostPaths {
   std::string doorDir;  // absolute, with its closing '/'
@@ -31,9 +29,6 @@ struct HostPaths {
   std::string NodeDir(uint8_t node) const;
   std::string ScreenLog(uint8_t node) const;  // the node's local screen
 };
-
-// Why the door could not use dir followed by file, or empty when it can.
-std::string DoorNameProblem(std::string_view dir, std::string_view file);
 
 // Resolves the options into paths, makes the work and RA directories and
 // writes CONFIG.RA. Returns an error text, or empty; things a sysop should

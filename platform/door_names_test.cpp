@@ -1,11 +1,11 @@
 // The door's limits on a directory in front of one of its file names.
-#include "bridge/door_names.h"
+#include "platform/door_names.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace bridge {
+namespace platform {
 namespace {
 
 TEST(DoorNames, TakesShortPathsWithoutBlanks) {
@@ -43,4 +43,4 @@ TEST(DoorNames, ClosesADirectoryWithASlash) {
 }
 
 }  // namespace
-}  // namespace bridge
+}  // namespace platform

@@ -1,19 +1,21 @@
 // The door's limits on the paths it is given; see door_names.h.
-#include "bridge/door_names.h"
+#include "platform/door_names.h"
 
 #include <algorithm>
 #include <cstdint>
 
-namespace bridge {
+#include "platform/dos_name.h"
+
+namespace platform {
 
 std::string DoorNameProblem(std::string_view dir, std::string_view file) {
   if (std::any_of(dir.begin(), dir.end(), [](char c) { return static_cast<uint8_t>(c) <= 32; })) {
     return "the door cannot take the directory " + std::string(dir) +
            ": it holds a blank or a control character";
   }
-  if (dir.size() + file.size() > kDoorNameLimit) {
+  if (dir.size() + file.size() > DosName::kMaxLength) {
     return "the door cannot take " + std::string(dir) + std::string(file) + ": longer than " +
-           std::to_string(kDoorNameLimit) + " characters";
+           std::to_string(DosName::kMaxLength) + " characters";
   }
   return {};
 }
@@ -24,4 +26,4 @@ std::string WithClosingSlash(std::string_view dir) {
   return closed;
 }
 
-}  // namespace bridge
+}  // namespace platform
