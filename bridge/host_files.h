@@ -13,11 +13,12 @@
 #include <string>
 
 #include "bridge/bridge_failure.h"
+#include "platform/host_records.h"
 
 namespace bridge {
 
-inline constexpr std::size_t kConfigRecordSize = 6331;
-inline constexpr std::size_t kExitInfoRecordSize = 2363;
+using platform::kConfigRecordSize;
+using platform::kExitInfoRecordSize;
 
 // EXITINFO.BBS: the connect speed in the first word, low byte first, the
 // rest zero.

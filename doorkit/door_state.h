@@ -6,17 +6,18 @@
 
 #include "common/short_text.h"
 #include "doorkit/record_file.h"
+#include "platform/host_records.h"
 
-constexpr std::size_t kConfigRecordSize = 6331;
-constexpr std::size_t kExitInfoRecordSize = 2363;
+using platform::kConfigRecordSize;
+using platform::kExitInfoRecordSize;
 
 struct DoorStateRecord {
-  uint16_t ParseCode = 0;    // error position of parameter 2's conversion
-  bool LocalMode = false;    // no remote caller: a local call, or the carrier is gone
-  uint16_t ComPort = 0;      // 1-based parameter until CONFIG.RA is read, then 0-based
-  uint8_t EditEndKey = 0;    // key that ended the last EditLine
-  ShortText RaDir;           // host directory, always ending in a backslash
-  uint8_t NodeNumber = 0;    // 1 to 255 after start-up
+  uint16_t ParseCode = 0;  // error position of parameter 2's conversion
+  bool LocalMode = false;  // no remote caller: a local call, or the carrier is gone
+  uint16_t ComPort = 0;    // 1-based parameter until CONFIG.RA is read, then 0-based
+  uint8_t EditEndKey = 0;  // key that ended the last EditLine
+  ShortText RaDir;         // host directory, always ending in a backslash
+  uint8_t NodeNumber = 0;  // 1 to 255 after start-up
   uint8_t ConfigRecord[kConfigRecordSize] = {};
   uint8_t ExitInfoRecord[kExitInfoRecordSize] = {};
   RecordFile ExitInfoFile;

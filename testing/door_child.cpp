@@ -28,8 +28,8 @@ void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK
 }  // namespace
 
 void WriteHostFiles(const platform::TempDir& dir, uint16_t connectSpeed) {
-  dir.Write("CONFIG.RA", std::string(kConfigSize, '\0'));
-  std::string exitInfo(kExitInfoSize, '\0');
+  dir.Write("CONFIG.RA", std::string(kConfigRecordSize, '\0'));
+  std::string exitInfo(kExitInfoRecordSize, '\0');
   exitInfo[0] = static_cast<char>(connectSpeed & 0xFF);  // little-endian
   exitInfo[1] = static_cast<char>(connectSpeed >> 8);
   dir.Write("EXITINFO.BBS", exitInfo);

@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/host_records.h"
 #include "testing/deadline.h"
 #include "testing/temp_dir.h"
 
 namespace e2e {
 
-// The sizes of the host's records, CONFIG.RA and EXITINFO.BBS.
-constexpr std::size_t kConfigSize = 6331;
-constexpr std::size_t kExitInfoSize = 2363;
+using platform::kConfigRecordSize;
+using platform::kExitInfoRecordSize;
 
 // CONFIG.RA and EXITINFO.BBS whose first word is the connect speed (0 for a
 // local call), in the directory.

@@ -102,7 +102,7 @@ TEST(BridgeE2e, ASocketHandleInDoor32SysBecomesTheDoorsTelnetLine) {
     EXPECT_EQ(dir.Read("pelnix.dat"), c.terminate ? "" : "hello wall\r\n");
     EXPECT_EQ(dir.Read(kDoor32), drop) << "a drop file is never written to";
     EXPECT_EQ(ConnectSpeedOf(dir), std::string("\x00\x96", 2)) << "38400, low byte first";
-    EXPECT_EQ(dir.Read("node1/pelnix-bridge-1/CONFIG.RA"), std::string(kConfigSize, '\0'));
+    EXPECT_EQ(dir.Read("node1/pelnix-bridge-1/CONFIG.RA"), std::string(kConfigRecordSize, '\0'));
   }
 }
 

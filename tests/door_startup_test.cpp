@@ -45,8 +45,8 @@ class DoorStartup : public ::testing::Test {
   static void Lay(const TempDir& board) {
     board.MakeDirectory("bbs");
     board.MakeDirectory("node");
-    board.Write("bbs/CONFIG.RA", Record(kConfigSize));
-    board.Write("node/EXITINFO.BBS", Record(kExitInfoSize));
+    board.Write("bbs/CONFIG.RA", Record(kConfigRecordSize));
+    board.Write("node/EXITINFO.BBS", Record(kExitInfoRecordSize));
   }
 
   // Settings in env replace the layout's, names in unset remove them.
@@ -165,8 +165,8 @@ TEST_F(DoorStartup, EndsWithTheMessageOfWhatFailedFirst) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    dir.Write("bbs/CONFIG.RA", Record(kConfigSize));
-    dir.Write("node/EXITINFO.BBS", Record(kExitInfoSize));
+    dir.Write("bbs/CONFIG.RA", Record(kConfigRecordSize));
+    dir.Write("node/EXITINFO.BBS", Record(kExitInfoRecordSize));
     if (*c.removed) std::filesystem::remove(dir.PathOf(c.removed));
     if (!c.unset.empty() && std::filesystem::exists("/CONFIG.RA")) continue;
     RunResult r = Run(c.args, c.env, c.unset);
@@ -188,11 +188,11 @@ TEST_F(DoorStartup, ShortHostFilesEndWithCode100AndLongOnesAreAccepted) {
     bool passes;
   };
   const Case kCases[] = {
-      {"CONFIG.RA one byte short", kConfigSize - 1, kExitInfoSize, false},
-      {"CONFIG.RA empty", 0, kExitInfoSize, false},
-      {"CONFIG.RA one byte long", kConfigSize + 1, kExitInfoSize, true},
-      {"EXITINFO.BBS one byte short", kConfigSize, kExitInfoSize - 1, false},
-      {"EXITINFO.BBS one byte long", kConfigSize, kExitInfoSize + 1, true},
+      {"CONFIG.RA one byte short", kConfigRecordSize - 1, kExitInfoRecordSize, false},
+      {"CONFIG.RA empty", 0, kExitInfoRecordSize, false},
+      {"CONFIG.RA one byte long", kConfigRecordSize + 1, kExitInfoRecordSize, true},
+      {"EXITINFO.BBS one byte short", kConfigRecordSize, kExitInfoRecordSize - 1, false},
+      {"EXITINFO.BBS one byte long", kConfigRecordSize, kExitInfoRecordSize + 1, true},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -231,7 +231,7 @@ TEST_F(DoorStartup, ReadOnlyHostFilesAreRefused) {
 TEST_F(DoorStartup, AcceptedForms) {
   string back = dir.Path();
   std::replace(back.begin(), back.end(), '/', '\\');
-  dir.Write("nodeEXITINFO.BBS", Record(kExitInfoSize));
+  dir.Write("nodeEXITINFO.BBS", Record(kExitInfoRecordSize));
   struct Case {
     const char* name;
     std::vector<string> args;
@@ -254,7 +254,7 @@ TEST_F(DoorStartup, AcceptedForms) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(dir.PathOf("EXITINFO.BBS"));
-    if (c.args.size() == 2) dir.Write("EXITINFO.BBS", Record(kExitInfoSize));
+    if (c.args.size() == 2) dir.Write("EXITINFO.BBS", Record(kExitInfoRecordSize));
     RunResult r = Run(c.args, c.env);
     EXPECT_TRUE(PassedStartUp(r)) << r.exitCode << " " << r.output;
   }

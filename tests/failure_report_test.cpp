@@ -29,8 +29,8 @@ const string kScreen = "\x1b[1;36mHello\r\n";
 // call at that speed, the control, screen and entries files; and the door
 // started on it as the board starts it, on a `none` line.
 void DoorOn(const TempDir& dir, RunOptions& options, uint16_t connectSpeed = 0) {
-  dir.Write("CONFIG.RA", string(kConfigSize, '\0'));
-  string exitInfo(kExitInfoSize, '\0');
+  dir.Write("CONFIG.RA", string(kConfigRecordSize, '\0'));
+  string exitInfo(kExitInfoRecordSize, '\0');
   exitInfo[0] = static_cast<char>(connectSpeed & 0xFF);
   exitInfo[1] = static_cast<char>(connectSpeed >> 8);
   dir.Write("EXITINFO.BBS", exitInfo);
@@ -101,7 +101,7 @@ TEST(FailureReport, NamesThePathAndTheReasonOnStandardError) {
        .prepare =
            [](const TempDir& d, RunOptions& o) {
              DoorOn(d, o);
-             d.Write("EXITINFO.BBS", string(kExitInfoSize - 1, '\0'));
+             d.Write("EXITINFO.BBS", string(kExitInfoRecordSize - 1, '\0'));
            },
        .reportDigits = "100",
        .reportFile = "door_startup.cpp",

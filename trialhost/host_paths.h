@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/host_records.h"
 #include "trialhost/host_options.h"
 
 namespace trialhost {
 
-inline constexpr std::size_t kConfigRecordSize = 6331;
-inline constexpr std::size_t kExitInfoRecordSize = 2363;
+using platform::kConfigRecordSize;
+using platform::kExitInfoRecordSize;
 inline constexpr uint16_t kConnectSpeed = 38400;
 
 struct HostPaths {
