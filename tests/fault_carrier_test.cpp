@@ -3,7 +3,8 @@
 // rest of an ESC sequence, in the pause after the saving and after the
 // aborting message (the entry written, the file not yet closed) and in the
 // farewell's pause. Each run must end with exit code 0 and the message of
-// the check that saw the loss, on the local screen only; the caller gets
+// the check that saw the loss (in the ESC wait either of two checks may see
+// it first), on the local screen only; the caller gets
 // nothing after the loss; the entries file is unchanged or holds the whole
 // new line. The caller only stops sending, as a hang-up looks to the door,
 // so the test can see that nothing more arrives.
@@ -51,6 +52,8 @@ struct Stage {
   bool endsAtHangUp;
   std::string message;
   std::string entriesAfter;  // "" for unchanged
+  // The message of another check that may see the same loss first.
+  std::string orMessage = "";
 };
 
 const std::string kOld = "old entry\r\n";
@@ -67,8 +70,11 @@ std::vector<Stage> Stages() {
        kHangUp, ""},
       {"while editing", kScreen, "ab", kField + "ab", 0, kClear + kScreen + kField + "ab", true,
        kHangUp, ""},
+      // The wait for the rest of the sequence sees the loss, or, when the
+      // hang-up came before the door took the ESC, the editor's wait for
+      // the next key: two endings of the same race.
       {"in the wait for the rest of an ESC sequence", kScreen, "ab\x1b", kField + "ab", 100,
-       kClear + kScreen + kField + "ab", true, kCarrierLost, ""},
+       kClear + kScreen + kField + "ab", true, kCarrierLost, "", kHangUp},
       {"after the save, before the close", kScreen, "entry\r", saved, 0, saved + kFarewell, true,
        kCarrierLost, kOld + "entry\r\n"},
       {"in the pause after aborting", kScreen, "\r", aborted, 0, aborted + kFarewell, true,
@@ -117,7 +123,10 @@ TEST(FaultCarrier, HangUpAtEachStageEndsTheRunCleanly) {
       if (!s.endsAtHangUp || out.caller.ends_with(s.hangUpAt) || attempt == 3) break;
     }
     EXPECT_EQ(out.exitCode, 0);
-    const std::string ending = e2e::LossEnding(s.message);
+    std::string ending = e2e::LossEnding(s.message);
+    if (!s.orMessage.empty() && out.local.ends_with(e2e::LossEnding(s.orMessage))) {
+      ending = e2e::LossEnding(s.orMessage);
+    }
     ASSERT_TRUE(out.local.ends_with(ending))
         << "local screen ends with: "
         << out.local.substr(out.local.size() > 80 ? out.local.size() - 80 : 0);

@@ -20,6 +20,21 @@ namespace {
 using platform::TempDir;
 using std::string;
 
+// This build has AddressSanitizer, and so has the picker it built: the
+// frozen clock's library then calls clock_gettime into itself and the run
+// hangs, so the frozen-clock run is left to the other builds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 // The run-time error report of the picker for that code.
 bool IsReport(const string& output, const string& digits) {
   return e2e::IsReport(output, digits, "picker_main.cpp");
@@ -52,6 +67,10 @@ class PickerRun : public ::testing::Test {
 TEST_F(PickerRun, ExampleUnderAFrozenClock) {
   if (!HaveCommand("faketime"))
     GTEST_SKIP() << "faketime is not installed (Debian package faketime)";
+  if (kAddressSanitizer) {
+    GTEST_SKIP() << "faketime cannot freeze the clock of a program built with AddressSanitizer "
+                    "(its clock_gettime calls itself); the other builds run this example";
+  }
   ExampleSettings();
   std::vector<string> entries;
   for (int i = 1; i <= 10; ++i) entries.push_back("Entry number " + std::to_string(i));
