@@ -8,18 +8,17 @@ constexpr uint8_t kCr = 13;
 constexpr uint8_t kLf = 10;
 constexpr uint8_t kNul = 0;
 
-constexpr uint8_t kOptionBinary = 0;
-constexpr uint8_t kOptionEcho = 1;
-constexpr uint8_t kOptionSuppressGoAhead = 3;
-
 // The door echoes what the caller types, sends 8-bit screens and never
 // sends go-ahead, so it can honestly enable these on its own side.
 bool WeAccept(uint8_t option) {
-  return option == kOptionBinary || option == kOptionEcho || option == kOptionSuppressGoAhead;
+  return option == kTelnetOptionBinary || option == kTelnetOptionEcho ||
+         option == kTelnetOptionSuppressGoAhead;
 }
 
 // The peer's echo would double every character the door echoes.
-bool TheyMay(uint8_t option) { return option == kOptionBinary || option == kOptionSuppressGoAhead; }
+bool TheyMay(uint8_t option) {
+  return option == kTelnetOptionBinary || option == kTelnetOptionSuppressGoAhead;
+}
 
 struct Replies {
   uint8_t* out;

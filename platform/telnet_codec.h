@@ -25,6 +25,9 @@ constexpr uint8_t kTelnetWont = 252;
 constexpr uint8_t kTelnetWill = 251;
 constexpr uint8_t kTelnetSb = 250;
 constexpr uint8_t kTelnetSe = 240;
+constexpr uint8_t kTelnetOptionBinary = 0;
+constexpr uint8_t kTelnetOptionEcho = 1;
+constexpr uint8_t kTelnetOptionSuppressGoAhead = 3;
 constexpr uint8_t kTelnetAnswersPerOption = 8;
 
 // What one side has said about an option. The board negotiated before the

@@ -7,16 +7,26 @@
 namespace trialhost {
 namespace {
 
+using platform::kTelnetDo;
+using platform::kTelnetDont;
+using platform::kTelnetIac;
+using platform::kTelnetOptionEcho;
+using platform::kTelnetOptionSuppressGoAhead;
+using platform::kTelnetSb;
+using platform::kTelnetSe;
+using platform::kTelnetWill;
+using platform::kTelnetWont;
+
 void Answer(GreetingStep& step, uint8_t verb, uint8_t option) {
-  step.answers.insert(step.answers.end(), {kIac, verb, option});
+  step.answers.insert(step.answers.end(), {kTelnetIac, verb, option});
 }
 
 void TakeOption(uint8_t verb, uint8_t option, GreetingState& state, GreetingStep& step) {
-  const bool ours = option == kOptionEcho || option == kOptionSuppressGoAhead;
-  if (ours && (verb == kDo || verb == kDont)) {
+  const bool ours = option == kTelnetOptionEcho || option == kTelnetOptionSuppressGoAhead;
+  if (ours && (verb == kTelnetDo || verb == kTelnetDont)) {
     // An answer to our offer: DO accepts, DONT refuses; neither is answered.
-    const bool accepted = verb == kDo;
-    if (option == kOptionEcho) {
+    const bool accepted = verb == kTelnetDo;
+    if (option == kTelnetOptionEcho) {
       state.echoAnswered = true;
       state.echoAccepted = accepted;
     } else {
@@ -25,12 +35,12 @@ void TakeOption(uint8_t verb, uint8_t option, GreetingState& state, GreetingStep
     }
     return;
   }
-  if (verb == kDo && !state.declinedDo[option]) {
+  if (verb == kTelnetDo && !state.declinedDo[option]) {
     state.declinedDo[option] = true;
-    Answer(step, kWont, option);
-  } else if (verb == kWill && !state.refusedWill[option]) {
+    Answer(step, kTelnetWont, option);
+  } else if (verb == kTelnetWill && !state.refusedWill[option]) {
     state.refusedWill[option] = true;
-    Answer(step, kDont, option);
+    Answer(step, kTelnetDont, option);
   }
   // WONT and DONT for options that are off already need no answer.
 }
@@ -41,7 +51,7 @@ GreetingStep ReadGreetingReplies(std::span<const uint8_t> bytes, GreetingState& 
   GreetingStep step;
   std::size_t at = 0;
   while (at < bytes.size()) {
-    if (bytes[at] != kIac) {
+    if (bytes[at] != kTelnetIac) {
       step.dataAhead = true;
       break;
     }
@@ -50,27 +60,27 @@ GreetingStep ReadGreetingReplies(std::span<const uint8_t> bytes, GreetingState& 
       break;
     }
     const uint8_t command = bytes[at + 1];
-    if (command == kIac) {
+    if (command == kTelnetIac) {
       step.dataAhead = true;  // the byte 255, typed
       break;
     }
-    if (command >= kWill && command <= kDont) {
+    if (command >= kTelnetWill && command <= kTelnetDont) {
       if (at + 2 >= bytes.size()) {
         step.incomplete = true;
         break;
       }
       TakeOption(command, bytes[at + 2], state, step);
       at += 3;
-    } else if (command == kSb) {
+    } else if (command == kTelnetSb) {
       // Skip to IAC SE; an IAC IAC inside is an escaped 255 of the parameters.
       std::size_t end = at + 2;
       bool closed = false;
       while (end + 1 < bytes.size()) {
-        if (bytes[end] == kIac && bytes[end + 1] == kSe) {
+        if (bytes[end] == kTelnetIac && bytes[end + 1] == kTelnetSe) {
           closed = true;
           break;
         }
-        end += bytes[end] == kIac ? 2 : 1;
+        end += bytes[end] == kTelnetIac ? 2 : 1;
       }
       if (!closed) {
         step.incomplete = true;

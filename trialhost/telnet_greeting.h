@@ -4,6 +4,9 @@
 // the door takes the line over. The decoder is pure: it is fed the bytes at
 // the front of the caller's stream and says how many of them are telnet
 // commands the host may take, what to answer, and whether typed data begins.
+// It is not the door's decoder (platform/telnet_codec.h), which takes every
+// byte it is fed and agrees to BINARY: the host must leave typed bytes in
+// the socket for the door, and refuses every option but its own two offers.
 #pragma once
 
 #include <bitset>
@@ -12,21 +15,14 @@
 #include <span>
 #include <vector>
 
+#include "platform/telnet_codec.h"
+
 namespace trialhost {
 
-inline constexpr uint8_t kIac = 255;
-inline constexpr uint8_t kDont = 254;
-inline constexpr uint8_t kDo = 253;
-inline constexpr uint8_t kWont = 252;
-inline constexpr uint8_t kWill = 251;
-inline constexpr uint8_t kSb = 250;
-inline constexpr uint8_t kSe = 240;
-inline constexpr uint8_t kOptionEcho = 1;
-inline constexpr uint8_t kOptionSuppressGoAhead = 3;
-
 // IAC WILL ECHO, IAC WILL SUPPRESS-GO-AHEAD.
-inline constexpr uint8_t kCharacterModeOffer[] = {kIac, kWill, kOptionEcho,
-                                                  kIac, kWill, kOptionSuppressGoAhead};
+inline constexpr uint8_t kCharacterModeOffer[] = {
+    platform::kTelnetIac, platform::kTelnetWill, platform::kTelnetOptionEcho,
+    platform::kTelnetIac, platform::kTelnetWill, platform::kTelnetOptionSuppressGoAhead};
 
 struct GreetingState {
   bool echoAnswered = false;

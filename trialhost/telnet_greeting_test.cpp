@@ -9,6 +9,14 @@
 namespace trialhost {
 namespace {
 
+using platform::kTelnetDo;
+using platform::kTelnetDont;
+using platform::kTelnetIac;
+using platform::kTelnetSb;
+using platform::kTelnetSe;
+using platform::kTelnetWill;
+using platform::kTelnetWont;
+
 using Bytes = std::vector<uint8_t>;
 
 TEST(TelnetGreeting, ReadsTheAnswersOfAClientAndStopsAtTyping) {
@@ -22,50 +30,80 @@ TEST(TelnetGreeting, ReadsTheAnswersOfAClientAndStopsAtTyping) {
     Bytes answers;
   };
   const Case kCases[] = {
-      {"both accepted", {kIac, kDo, 1, kIac, kDo, 3}, 6, false, false, true, {}},
-      {"accepted, then typing", {kIac, kDo, 1, kIac, kDo, 3, 'a', 'b'}, 6, true, false, true, {}},
-      {"refused echo still counts as answered",
-       {kIac, kDont, 1, kIac, kDo, 3},
+      {"both accepted",
+       {kTelnetIac, kTelnetDo, 1, kTelnetIac, kTelnetDo, 3},
        6,
        false,
        false,
        true,
        {}},
-      {"only one answered yet", {kIac, kDo, 3}, 3, false, false, false, {}},
-      {"typing first", {'x', kIac, kDo, 1}, 0, true, false, false, {}},
-      {"a typed 255 is data", {kIac, kIac, kIac, kDo, 1}, 0, true, false, false, {}},
-      {"command cut after IAC", {kIac, kDo, 1, kIac}, 3, false, true, false, {}},
-      {"command cut after the verb", {kIac, kDo}, 0, false, true, false, {}},
+      {"accepted, then typing",
+       {kTelnetIac, kTelnetDo, 1, kTelnetIac, kTelnetDo, 3, 'a', 'b'},
+       6,
+       true,
+       false,
+       true,
+       {}},
+      {"refused echo still counts as answered",
+       {kTelnetIac, kTelnetDont, 1, kTelnetIac, kTelnetDo, 3},
+       6,
+       false,
+       false,
+       true,
+       {}},
+      {"only one answered yet", {kTelnetIac, kTelnetDo, 3}, 3, false, false, false, {}},
+      {"typing first", {'x', kTelnetIac, kTelnetDo, 1}, 0, true, false, false, {}},
+      {"a typed 255 is data",
+       {kTelnetIac, kTelnetIac, kTelnetIac, kTelnetDo, 1},
+       0,
+       true,
+       false,
+       false,
+       {}},
+      {"command cut after IAC", {kTelnetIac, kTelnetDo, 1, kTelnetIac}, 3, false, true, false, {}},
+      {"command cut after the verb", {kTelnetIac, kTelnetDo}, 0, false, true, false, {}},
       {"the client offers its window size: refused",
-       {kIac, kWill, 31},
+       {kTelnetIac, kTelnetWill, 31},
        3,
        false,
        false,
        false,
-       {kIac, kDont, 31}},
+       {kTelnetIac, kTelnetDont, 31}},
       {"the client asks us for binary: declined",
-       {kIac, kDo, 0},
+       {kTelnetIac, kTelnetDo, 0},
        3,
        false,
        false,
        false,
-       {kIac, kWont, 0}},
+       {kTelnetIac, kTelnetWont, 0}},
       {"WONT and DONT of other options need no answer",
-       {kIac, kWont, 24, kIac, kDont, 0},
+       {kTelnetIac, kTelnetWont, 24, kTelnetIac, kTelnetDont, 0},
        6,
        false,
        false,
        false,
        {}},
       {"subnegotiation skipped, IAC IAC inside it too",
-       {kIac, kSb, 24, 0, kIac, kIac, 'v', kIac, kSe, 'k'},
+       {kTelnetIac, kTelnetSb, 24, 0, kTelnetIac, kTelnetIac, 'v', kTelnetIac, kTelnetSe, 'k'},
        9,
        true,
        false,
        false,
        {}},
-      {"subnegotiation not closed yet", {kIac, kSb, 24, 0, 'v'}, 0, false, true, false, {}},
-      {"two-byte commands skipped", {kIac, 241, kIac, 249, 'z'}, 4, true, false, false, {}},
+      {"subnegotiation not closed yet",
+       {kTelnetIac, kTelnetSb, 24, 0, 'v'},
+       0,
+       false,
+       true,
+       false,
+       {}},
+      {"two-byte commands skipped",
+       {kTelnetIac, 241, kTelnetIac, 249, 'z'},
+       4,
+       true,
+       false,
+       false,
+       {}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -81,19 +119,21 @@ TEST(TelnetGreeting, ReadsTheAnswersOfAClientAndStopsAtTyping) {
 
 TEST(TelnetGreeting, RepeatedRequestsAreAnsweredOnceSoNothingLoops) {
   GreetingState state;
-  const Bytes twice = {kIac, kWill, 24, kIac, kDo, 0, kIac, kWill, 24, kIac, kDo, 0};
-  EXPECT_EQ(ReadGreetingReplies(twice, state).answers, (Bytes{kIac, kDont, 24, kIac, kWont, 0}));
+  const Bytes twice = {kTelnetIac, kTelnetWill, 24, kTelnetIac, kTelnetDo, 0,
+                       kTelnetIac, kTelnetWill, 24, kTelnetIac, kTelnetDo, 0};
+  EXPECT_EQ(ReadGreetingReplies(twice, state).answers,
+            (Bytes{kTelnetIac, kTelnetDont, 24, kTelnetIac, kTelnetWont, 0}));
   EXPECT_TRUE(ReadGreetingReplies(twice, state).answers.empty());
 }
 
 TEST(TelnetGreeting, AnswersArrivingInPiecesAreReadWhenWhole) {
   GreetingState state;
-  const Bytes first = {kIac, kDo};
+  const Bytes first = {kTelnetIac, kTelnetDo};
   const GreetingStep cut = ReadGreetingReplies(first, state);
   EXPECT_TRUE(cut.incomplete);
   EXPECT_EQ(cut.consumed, 0u);
   // The host takes nothing of a cut command, so the next look sees it whole.
-  const Bytes whole = {kIac, kDo, 1, kIac, kDont, 3};
+  const Bytes whole = {kTelnetIac, kTelnetDo, 1, kTelnetIac, kTelnetDont, 3};
   const GreetingStep step = ReadGreetingReplies(whole, state);
   EXPECT_EQ(step.consumed, 6u);
   EXPECT_TRUE(GreetingAnswered(state));
