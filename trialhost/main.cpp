@@ -2,7 +2,6 @@
 // door with a telnet client and for the end-to-end tests. It listens on a
 // TCP port (127.0.0.1:2323 unless told otherwise) and runs the door for each
 // caller on a node of its own, then the picker; see host_loop.h.
-#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "platform/program_info.h"
+#include "platform/standard_streams.h"
 #include "trialhost/host_log.h"
 #include "trialhost/host_loop.h"
 #include "trialhost/host_options.h"
@@ -23,14 +23,6 @@
 namespace {
 
 using namespace trialhost;
-
-// Descriptors 0 to 2 are taken, so no socket or log file of ours can be
-// mistaken for a standard stream by a child.
-void KeepStandardStreamsTaken() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) == -1) open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-  }
-}
 
 bool IsLoopback(const sockaddr* address) {
   if (address->sa_family == AF_INET) {
@@ -95,7 +87,9 @@ const platform::ProgramInfo kTrialHostInfo = {
 }  // namespace
 
 int main(int argc, char** argv) {
-  KeepStandardStreamsTaken();
+  // So that no socket or log file of ours is mistaken for a standard stream
+  // by a child.
+  platform::KeepStandardStreamsOpen();
   if (platform::AnswerProgramQuestion(argc, argv, kTrialHostInfo)) return 0;
   std::vector<std::string_view> args(argv + 1, argv + argc);
   const OptionsResult parsed = ParseHostOptions(args);
@@ -123,5 +117,5 @@ int main(int argc, char** argv) {
   if (listener == -1) return 1;
   LogLine("listening on " + options.address + " port " + std::to_string(BoundPort(listener)) +
           ", door directory " + paths.doorDir + ", nodes in " + paths.workDir);
-  return RunHost(listener, signalPipe, paths);
+  return RunHost(listener, signalPipe, paths, options);
 }
