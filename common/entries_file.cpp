@@ -5,6 +5,11 @@
 // that could split it: the whole line goes out in one write, at the length
 // the file has under the lock, and a short write is cut back off, so every
 // reader sees either the whole entry or none of it.
+//
+// A sysop's tool may rewrite the file while a caller types: it puts a new
+// file in place of the old one under the same lock. So the save, once it
+// holds the lock, makes sure the name still leads to the file it has open,
+// and otherwise opens the name again and saves there.
 #include "common/entries_file.h"
 
 #include <algorithm>
@@ -50,6 +55,50 @@ void WriteAtEnd(platform::FileHandle h, const uint8_t* line, std::size_t size) {
   SetIoError(wrote.code != 0 ? wrote.code : 101);
 }
 
+// Opens the name for reading and writing, as the appending open does.
+bool OpenForSaving(EntriesFile& file) {
+  platform::OpenResult r = TheFiles().Open(file.name.View(), platform::OpenMode::kReadWrite);
+  if (r.code != 0) {
+    SetIoError(r.code);
+    return false;
+  }
+  file.handle = r.handle;
+  file.open = true;
+  file.isDevice = TheFiles().IsCharacterDevice(file.handle);
+  return true;
+}
+
+// Takes the lock on the file the name leads to now. One that replaced the
+// open file is opened instead, and its end marker cut as at the start; an
+// open file that lost its name is still written while it has another one,
+// and is a missing file (2) once it has none. False, with the code pending,
+// when no file can be had. A device the name now leads to is not locked.
+bool LockNamedFile(EntriesFile& file) {
+  for (bool reopened = false;; reopened = true) {
+    if (file.isDevice) return true;
+    if (uint16_t code = TheFiles().Lock(file.handle); code != 0) {
+      SetIoError(code);
+      return false;
+    }
+    platform::NameCheck now = TheFiles().CheckName(file.handle, file.name.View());
+    if (now == platform::NameCheck::kSameFile || now == platform::NameCheck::kNoneLinked) {
+      if (reopened) CutEndMarker(file.handle);
+      if (PendingIoError == 0) return true;
+      TheFiles().Unlock(file.handle);
+      return false;
+    }
+    TheFiles().Unlock(file.handle);
+    if (now == platform::NameCheck::kNoneUnlinked) {
+      SetIoError(2);
+      return false;
+    }
+    TheFiles().Close(file.handle);
+    file.handle = -1;
+    file.open = false;
+    if (!OpenForSaving(file)) return false;
+  }
+}
+
 }  // namespace
 
 void NameEntriesFile(EntriesFile& file, const ShortText& name) {
@@ -67,13 +116,7 @@ void OpenEntriesFile(EntriesFile& file) {
   } else {
     TheFiles().Close(reading.handle);
   }
-  platform::OpenResult appending =
-      TheFiles().Open(file.name.View(), platform::OpenMode::kReadWrite);
-  if (appending.code != 0) return SetIoError(appending.code);
-  file.handle = appending.handle;
-  file.open = true;
-  file.isDevice = TheFiles().IsCharacterDevice(file.handle);
-  if (file.isDevice) return;
+  if (!OpenForSaving(file) || file.isDevice) return;
   if (uint16_t code = TheFiles().Lock(file.handle); code != 0) return SetIoError(code);
   CutEndMarker(file.handle);
   // A release that fails still ends with the handle, at the close.
@@ -88,11 +131,11 @@ void AppendEntry(EntriesFile& file, const ShortText& entry) {
   line[entry.Length()] = '\r';
   line[entry.Length() + 1] = '\n';
   std::size_t size = entry.Length() + 2;
+  if (!LockNamedFile(file)) return;
   if (file.isDevice) {
     platform::IoResult wrote = TheFiles().Write(file.handle, line, size);
     return SetIoError(wrote.code);
   }
-  if (uint16_t code = TheFiles().Lock(file.handle); code != 0) return SetIoError(code);
   WriteAtEnd(file.handle, line, size);
   TheFiles().Unlock(file.handle);
 }

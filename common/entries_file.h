@@ -2,8 +2,11 @@
 // every node of the board. Each entry lands whole at the true end of the file
 // at the moment it is saved, under an exclusive advisory lock that is held
 // only while the end marker is cut and while the line is written; a write
-// that fails leaves the file as it was. Readers take no lock. Failures are
-// left in PendingIoError for the next CheckIo, as for every text file.
+// that fails leaves the file as it was. Readers take no lock. A file that
+// was replaced under its name since it was opened (the sysop's tool renames
+// a rewritten copy over it) is let go at the save, and the entry goes into
+// the file of that name. Failures are left in PendingIoError for the next
+// CheckIo, as for every text file.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +26,10 @@ void NameEntriesFile(EntriesFile& file, const ShortText& name);
 // run does: the first 0x1A among its last 128 bytes and everything behind it
 // are cut off. A missing file sets 2 and is never created.
 void OpenEntriesFile(EntriesFile& file);
-// Writes the entry and CR LF in one piece at the end of the file; a write
-// that stores less is undone and sets its code (101 for a full disk).
+// Writes the entry and CR LF in one piece at the end of the file the name
+// leads to now; a write that stores less is undone and sets its code (101
+// for a full disk). The open file, when it lost its name, is written while
+// it has another; with none left the save sets 2, as for a missing file.
 // Does nothing while a failure is pending.
 void AppendEntry(EntriesFile& file, const ShortText& entry);
 // Puts what was written on the disk, then closes the file.

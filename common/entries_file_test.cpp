@@ -1,8 +1,9 @@
 // Tests of the entries file: the end-marker cut on every open, entries that
 // land whole at the true end while other nodes append, full-disk writes that
 // leave the file as it was, and the lock held only around the cut and the
-// write. On the fake platform's in-memory disk, but for another node's lock
-// and a device, where the real disk is the point.
+// write, and a file replaced or removed under its name before the save. On
+// the fake platform's in-memory disk, but for another node's lock, a device
+// and a replaced file, where the real disk is the point.
 #include "common/entries_file.h"
 
 #include <fcntl.h>
@@ -266,6 +267,76 @@ TEST_F(EntriesFileOnDiskTest, DeviceIsWrittenWithoutCutOrLock) {
   CloseEntriesFile(file);
   EXPECT_EQ(PendingIoError, 0);
   EXPECT_EQ(recorder_.calls, "close write close");
+}
+
+// The sysop's tool rewrote the file while the caller typed: a new file was
+// renamed over the one the door opened at the start. The entry goes into
+// the new file, its end marker cut first as at the start, and the old one
+// is let go untouched.
+TEST_F(EntriesFileOnDiskTest, EntryGoesIntoTheFileThatReplacedTheOpenOne) {
+  struct Case {
+    const char* what;
+    std::string replacement;
+    const char* calls;  // from the save on
+    std::string after;
+  };
+  const Case kCases[] = {
+      {"a rewritten file", "one\r\n", "lock unlock close lock write unlock", "one\r\nmine\r\n"},
+      {"one with an end marker", "one\r\n\x1a tail", "lock unlock close lock truncate write unlock",
+       "one\r\nmine\r\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    PendingIoError = 0;
+    dir_.Write("pelnix.dat", "one\r\nspam\r\n");
+    EntriesFile file;
+    OpenAt(file, path_);
+    int old = open(path_.c_str(), O_RDONLY);
+    fs::rename(dir_.Write("new.dat", c.replacement), path_);
+    recorder_.calls.clear();
+    AppendEntry(file, ShortText("mine"));
+    EXPECT_EQ(recorder_.calls, c.calls);
+    CloseEntriesFile(file);
+    EXPECT_EQ(PendingIoError, 0);
+    EXPECT_EQ(dir_.Read("pelnix.dat"), c.after);
+    char kept[32] = {};
+    EXPECT_EQ(read(old, kept, sizeof kept), 11) << "the old file changed";
+    close(old);
+  }
+}
+
+// The open file lost its name: renamed away it still has one and takes the
+// entry; removed, it has none, and the save fails as for a missing file,
+// without making the file again.
+TEST_F(EntriesFileOnDiskTest, AFileThatLostItsNameIsWrittenOnlyWhileItHasAnother) {
+  dir_.Write("pelnix.dat", "one\r\n");
+  EntriesFile file;
+  OpenAt(file, path_);
+  fs::rename(path_, dir_.PathOf("kept.dat"));
+  AppendEntry(file, ShortText("mine"));
+  EXPECT_EQ(PendingIoError, 0);
+  EXPECT_EQ(dir_.Read("kept.dat"), "one\r\nmine\r\n");
+
+  dir_.Remove("kept.dat");
+  AppendEntry(file, ShortText("lost"));
+  EXPECT_EQ(PendingIoError, 2);
+  EXPECT_FALSE(dir_.Exists("pelnix.dat"));
+  PendingIoError = 0;
+  CloseEntriesFile(file);
+}
+
+// The file that replaced the open one cannot be opened: the save fails with
+// the code an open at the start would have given, and nothing is written.
+TEST_F(EntriesFileOnDiskTest, AReplacementThatCannotBeOpenedFailsTheSaveWithItsCode) {
+  dir_.Write("pelnix.dat", "one\r\n");
+  EntriesFile file;
+  OpenAt(file, path_);
+  fs::rename(dir_.Write("new.dat", "new\r\n"), path_);
+  fake_.files.faults.push_back({platform::FileCall::kOpen, "pelnix.dat", 0, 5});
+  AppendEntry(file, ShortText("mine"));
+  EXPECT_EQ(PendingIoError, 5);
+  EXPECT_FALSE(file.open);
+  EXPECT_EQ(dir_.Read("pelnix.dat"), "new\r\n");
 }
 
 }  // namespace

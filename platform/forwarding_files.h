@@ -34,6 +34,9 @@ class ForwardingFiles : public Files {
   uint16_t Lock(FileHandle h) override { return inner_.Lock(h); }
   uint16_t Unlock(FileHandle h) override { return inner_.Unlock(h); }
   uint16_t Sync(FileHandle h) override { return inner_.Sync(h); }
+  NameCheck CheckName(FileHandle h, std::string_view dosName) override {
+    return inner_.CheckName(h, dosName);
+  }
   void NoteFailure(FileHandle h, uint16_t code, std::string_view reason) override {
     inner_.NoteFailure(h, code, reason);
   }

@@ -33,6 +33,7 @@ class RecordingFiles : public Files {
   uint16_t Lock(FileHandle h) override { return Note("lock", h); }
   uint16_t Unlock(FileHandle h) override { return Note("unlock", h); }
   uint16_t Sync(FileHandle h) override { return Note("sync", h); }
+  NameCheck CheckName(FileHandle, std::string_view) override { return NameCheck::kSameFile; }
 
   struct Written {
     FileHandle handle;

@@ -64,6 +64,10 @@ class Files {
   virtual uint16_t Unlock(FileHandle h) = 0;
   // Everything written so far reaches the disk before this returns.
   virtual uint16_t Sync(FileHandle h) = 0;
+  // Whether the name, taken as Open takes it, still leads to the open file:
+  // one that another program replaced since (a new file renamed over it)
+  // or removed is no longer the file of that name.
+  virtual NameCheck CheckName(FileHandle h, std::string_view dosName) = 0;
 
   // The program found a fault in an open file that the operating system did
   // not report (a record cut short) and left `code` pending for it, so that

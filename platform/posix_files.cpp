@@ -275,6 +275,12 @@ class PosixFilesImpl : public Files {
     return 0;
   }
 
+  // A name whose directory is gone leads nowhere, as one that is gone itself.
+  NameCheck CheckName(FileHandle h, std::string_view dosName) override {
+    HostPath host = ToHostPath(dosName);
+    return CheckHostPath(h, host.code == 0 ? host.path : std::string());
+  }
+
   void NoteFailure(FileHandle h, uint16_t code, std::string_view reason) override {
     Record(FileAction::kRead, h, 0, code);
     last_.reason.assign(reason);

@@ -119,18 +119,22 @@ TEST_F(PosixFilesTest, RelativeNamesCanStartInAGivenDirectory) {
 
 // What a name leads to while a file is open: the file, a file put in its
 // place, or nothing, with or without another name left for the open file.
-TEST_F(PosixFilesTest, CheckHostPathTellsAReplacedOrRemovedFile) {
+TEST_F(PosixFilesTest, CheckNameTellsAReplacedOrRemovedFile) {
   const std::string wall = dir.Write("wall.dat", "old");
   std::filesystem::create_symlink("wall.dat", dir.PathOf("link.dat"));
   OpenResult old = files.Open(wall, OpenMode::kReadWrite);
   ASSERT_EQ(old.code, 0);
   EXPECT_EQ(CheckHostPath(old.handle, wall), NameCheck::kSameFile);
   EXPECT_EQ(CheckHostPath(old.handle, dir.PathOf("link.dat")), NameCheck::kSameFile);
+  EXPECT_EQ(files.CheckName(old.handle, dir.PathOf("WALL.DAT")), NameCheck::kSameFile)
+      << "a DOS name, found in any case";
 
   std::filesystem::rename(dir.Write("new.dat", "new"), wall);
   EXPECT_EQ(CheckHostPath(old.handle, wall), NameCheck::kOtherFile);
   EXPECT_EQ(CheckHostPath(old.handle, dir.PathOf("link.dat")), NameCheck::kOtherFile);
   EXPECT_EQ(CheckHostPath(old.handle, dir.PathOf("gone/wall.dat")), NameCheck::kNoneUnlinked);
+  EXPECT_EQ(files.CheckName(old.handle, dir.PathOf("Wall.Dat")), NameCheck::kOtherFile);
+  EXPECT_EQ(files.CheckName(old.handle, dir.PathOf("gone\\wall.dat")), NameCheck::kNoneUnlinked);
 
   OpenResult renamed = files.Open(wall, OpenMode::kReadWrite);
   ASSERT_EQ(renamed.code, 0);

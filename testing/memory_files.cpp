@@ -69,6 +69,16 @@ bool MemoryFiles::IsDirectory(const std::string& key) const {
   return false;
 }
 
+NameCheck MemoryFiles::CheckName(FileHandle h, std::string_view dosName) {
+  auto it = open_.find(h);
+  // No such handle: the next call on it says so.
+  if (it == open_.end()) return NameCheck::kSameFile;
+  const std::string* named = FindFile(Key(dosName));
+  if (named != nullptr)
+    return *named == it->second.file ? NameCheck::kSameFile : NameCheck::kOtherFile;
+  return files_.contains(it->second.file) ? NameCheck::kNoneLinked : NameCheck::kNoneUnlinked;
+}
+
 std::string* MemoryFiles::OpenFile(FileHandle h) {
   auto handle = open_.find(h);
   if (handle == open_.end()) return nullptr;

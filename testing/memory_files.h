@@ -53,6 +53,10 @@ class MemoryFiles : public Files {
   uint16_t Lock(FileHandle) override { return 0; }
   uint16_t Unlock(FileHandle) override { return 0; }
   uint16_t Sync(FileHandle) override { return 0; }
+  // Files here are their names: a file put under the name of an open one
+  // is that file, so only a name that leads to another key or nowhere
+  // tells a replaced or removed file.
+  NameCheck CheckName(FileHandle h, std::string_view dosName) override;
 
  private:
   struct Handle {
