@@ -1,0 +1,302 @@
+// The built moderating tool against real door directories: what list and
+// remove show and leave, each refusal with its exit code and the file as it
+// was, a symbolic link rewritten at its target, 32 doors saving round after
+// round while entries are removed (no saved entry lost or torn, every
+// removed one gone), a door whose file was replaced between its field and
+// Enter, a full disk (a small tmpfs) during the rewrite, and an owner the
+// tool's user cannot give the new file. The last two need root and are
+// skipped elsewhere.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testing/door_session.h"
+#include "testing/fault_fixture.h"
+#include "testing/run_program.h"
+#include "testing/small_disk.h"
+#include "testing/temp_dir.h"
+#include "version.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::DoorDirectory;
+using e2e::DoorSession;
+
+const std::string kSettings = "news.ans\r\npelnix.dat\r\n10\r\n5\r\n14\r\n";
+
+e2e::RunResult Moderate(std::vector<std::string> args) {
+  e2e::RunOptions options;
+  options.args = std::move(args);
+  return e2e::RunProgram(e2e::ProgramPath("moderate"), options);
+}
+
+// The names in a directory, so that no new file is seen left behind.
+std::string Names(const std::string &dir) {
+  std::vector<std::string> names;
+  for (const auto &entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  std::string joined;
+  for (const std::string &n : names) joined += (joined.empty() ? "" : " ") + n;
+  return joined;
+}
+
+TEST(ModerateE2e, ListsAndRemovesEntriesByTheNumbersThePickerAnnounces) {
+  platform::TempDir dir;
+  dir.Write("pelnix.set", kSettings);
+  const std::string entries = "first\r\n\x1b[5mspam\r\ncaf\x82\rlast\r\n\x1a behind";
+  dir.Write("pelnix.dat", entries);
+
+  e2e::RunResult list = Moderate({"list", "--dir", dir.Path()});
+  EXPECT_EQ(list.exitCode, 0) << list.errors;
+  EXPECT_EQ(list.output, "1\tfirst\n2\t\\x1b[5mspam\n3\tcaf\\x82\n4\tlast\n");
+  const std::string marker = "end marker (0x1A) at byte " + std::to_string(entries.find('\x1a'));
+  EXPECT_NE(list.errors.find(marker), std::string::npos) << list.errors;
+  list = Moderate({"list", "--utf8", "--dir", dir.Path()});
+  EXPECT_EQ(list.output, "1\tfirst\n2\t\\x1b[5mspam\n3\tcaf\xc3\xa9\n4\tlast\n");
+
+  e2e::RunResult dry = Moderate({"remove", "--dir", dir.Path(), "--dry-run", "2"});
+  EXPECT_EQ(dry.exitCode, 0) << dry.errors;
+  EXPECT_EQ(dry.output, "2\t\\x1b[5mspam\n");
+  EXPECT_EQ(dir.Read("pelnix.dat"), entries);
+
+  e2e::RunResult removed = Moderate({"remove", "--dir", dir.Path(), "4", "2"});
+  EXPECT_EQ(removed.exitCode, 0) << removed.errors;
+  EXPECT_EQ(removed.output, "2\t\\x1b[5mspam\n4\tlast\n");
+  EXPECT_EQ(dir.Read("pelnix.dat"), "first\r\ncaf\x82\r\x1a behind");
+  EXPECT_EQ(Names(dir.Path()), "pelnix.dat pelnix.set");
+
+  removed = Moderate({"remove", "--file", dir.PathOf("pelnix.dat"), "--match", "caf"});
+  EXPECT_EQ(removed.exitCode, 0) << removed.errors;
+  EXPECT_EQ(dir.Read("pelnix.dat"), "first\r\n\x1a behind");
+}
+
+TEST(ModerateE2e, RewritesALinkedEntriesFileAtItsTarget) {
+  platform::TempDir dir;
+  dir.Write("pelnix.set", kSettings);
+  dir.Write("store/wall.dat", "keep\r\nspam\r\n");
+  fs::create_symlink("store/wall.dat", dir.PathOf("pelnix.dat"));
+  e2e::RunResult r = Moderate({"remove", "--dir", dir.Path(), "--match", "spam"});
+  EXPECT_EQ(r.exitCode, 0) << r.errors;
+  EXPECT_TRUE(fs::is_symlink(dir.PathOf("pelnix.dat")));
+  EXPECT_EQ(dir.Read("store/wall.dat"), "keep\r\n");
+  EXPECT_EQ(Names(dir.PathOf("store")), "wall.dat");
+}
+
+TEST(ModerateE2e, EachRefusalHasItsCodeAndLeavesTheFile) {
+  struct Case {
+    const char *what;
+    std::vector<std::string> args;  // DIR: the test's directory
+    int exitCode;
+    const char *says;
+  };
+  const Case kCases[] = {
+      {"a bad command line", {"remove", "--dir", "DIR"}, 1, "remove needs entry numbers"},
+      {"no such entries file", {"list", "--file", "DIR/missing.dat"}, 2, "does not exist"},
+      {"no such pelnix.set", {"list", "--dir", "DIR/none"}, 2, "pelnix.set: does not exist"},
+      {"a number out of range",
+       {"remove", "--dir", "DIR", "3"},
+       3,
+       "no entry 3: the file holds 2 entries"},
+      {"no match", {"remove", "--dir", "DIR", "--match", "SPAM"}, 4, "no entry holds that text"},
+  };
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.what);
+    platform::TempDir dir;
+    dir.Write("pelnix.set", kSettings);
+    dir.Write("pelnix.dat", "one\r\nspam\r\n");
+    std::vector<std::string> args = c.args;
+    for (std::string &arg : args) {
+      if (arg.starts_with("DIR")) arg.replace(0, 3, dir.Path());
+    }
+    e2e::RunResult r = Moderate(args);
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    EXPECT_NE(r.errors.find(c.says), std::string::npos) << r.errors;
+    EXPECT_EQ(r.output, "");
+    EXPECT_EQ(dir.Read("pelnix.dat"), "one\r\nspam\r\n");
+    EXPECT_EQ(Names(dir.Path()), "pelnix.dat pelnix.set");
+  }
+}
+
+TEST(ModerateE2e, AnswersVersionAndHelp) {
+  e2e::RunResult version = Moderate({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.output, "pelnix-moderate " PELNIX_VERSION "\n");
+  e2e::RunResult help = Moderate({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_TRUE(help.output.starts_with("pelnix-moderate: ")) << help.output;
+  EXPECT_NE(help.output.find("usage: pelnix-moderate list"), std::string::npos);
+}
+
+// A door shows its field with the file open; the sysop removes an entry,
+// which puts a new file in place; the caller's entry still lands, in the new
+// file.
+TEST(ModerateE2e, ADoorSavesIntoTheFileThatReplacedItsOwnWhileTheCallerTyped) {
+  DoorDirectory dir;
+  e2e::FillDoorFiles(dir, "\x1b[1;36mWall\r\n", "one\r\nspam\r\n");
+  dir.Write("pelnix.set", kSettings);
+  DoorSession door(dir);
+  ASSERT_TRUE(door.WaitForCaller(e2e::kField)) << door.Local();
+  e2e::RunResult r = Moderate({"remove", "--dir", dir.Path(), "2"});
+  ASSERT_EQ(r.exitCode, 0) << r.errors;
+  door.SendCaller("typed meanwhile\r");
+  EXPECT_EQ(door.Wait(), 0) << door.Local();
+  EXPECT_EQ(dir.Read("pelnix.dat"), "one\r\ntyped meanwhile\r\n");
+}
+
+TEST(ModerateE2e, ThirtyTwoDoorsSavingWhileEntriesAreRemoved) {
+  constexpr int kDoors = 32;
+  constexpr int kRounds = 30;
+  constexpr int kSeeds = 1000;
+  DoorDirectory dir;
+  std::string seeds;
+  std::vector<std::string> seedTexts;
+  for (int i = 0; i < kSeeds; ++i) {
+    std::string text = "seed " + std::to_string(1000 + i) + ".";
+    seedTexts.push_back(text);
+    seeds += text + "\r\n";
+  }
+  e2e::FillDoorFiles(dir, "\x1b[1;36mWall\r\n", seeds);
+  dir.Write("pelnix.set", kSettings);
+
+  std::set<std::string> saved;
+  std::set<std::string> removed;
+  std::size_t nextSeed = 0;
+  // Removes the next seed, by its text or by its number in a listing, and
+  // notes what the tool says it removed.
+  auto removeOne = [&](bool byNumber) {
+    const std::string text = seedTexts.at(nextSeed++);
+    e2e::RunResult r;
+    if (byNumber) {
+      e2e::RunResult list = Moderate({"list", "--dir", dir.Path()});
+      ASSERT_EQ(list.exitCode, 0) << list.errors;
+      std::size_t at = list.output.find("\t" + text + "\n");
+      ASSERT_NE(at, std::string::npos);
+      std::size_t start = list.output.rfind('\n', at) + 1;
+      r = Moderate({"remove", "--dir", dir.Path(), list.output.substr(start, at - start)});
+    } else {
+      r = Moderate({"remove", "--dir", dir.Path(), "--match", text});
+    }
+    ASSERT_EQ(r.exitCode, 0) << r.errors;
+    ASSERT_TRUE(r.output.ends_with("\t" + text + "\n")) << r.output;
+    ASSERT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+    removed.insert(text);
+  };
+
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<std::unique_ptr<DoorSession>> doors;
+    std::vector<std::string> entries;
+    for (int node = 1; node <= kDoors; ++node) {
+      doors.push_back(std::make_unique<DoorSession>(
+          dir, std::vector<std::string>{std::to_string(node), "2", dir.Prefix(), dir.Prefix()}));
+      std::string entry = "round " + std::to_string(round) + " node " + std::to_string(node) + " ";
+      entry += std::string(40 - entry.size(), static_cast<char>('A' + node % 26));
+      entries.push_back(entry);
+    }
+    for (auto &door : doors) ASSERT_TRUE(door->WaitForCaller(e2e::kField));
+    // Every door holds the old file open now: this removal replaces it
+    // under all of them.
+    removeOne(round % 2 == 0);
+    if (HasFatalFailure()) return;
+
+    // More removals while the callers press Enter.
+    std::atomic<bool> doorsDone{false};
+    std::thread remover([&] {
+      for (int i = 0; i < 20 && !doorsDone && nextSeed < seedTexts.size(); ++i) {
+        removeOne(i % 2 == 1);
+        if (HasFatalFailure()) return;
+      }
+    });
+    for (int node = 1; node <= kDoors; ++node)
+      doors[node - 1]->SendCaller(entries[node - 1] + "\rx");
+    for (int node = 1; node <= kDoors; ++node) {
+      EXPECT_EQ(doors[node - 1]->Wait(), 0) << "node " << node;
+    }
+    doorsDone = true;
+    remover.join();
+    if (HasFatalFailure()) return;
+    saved.insert(entries.begin(), entries.end());
+
+    std::vector<std::string> lines;
+    ASSERT_TRUE(e2e::SplitEntries(dir.Read("pelnix.dat"), lines)) << "a torn last line";
+    std::multiset<std::string> stored(lines.begin(), lines.end());
+    for (const std::string &entry : saved) {
+      ASSERT_EQ(stored.count(entry), 1u) << "saved entry lost or doubled: " << entry;
+    }
+    for (const std::string &seed : seedTexts) {
+      ASSERT_EQ(stored.count(seed), removed.count(seed) == 0 ? 1u : 0u) << seed;
+    }
+    ASSERT_EQ(lines.size(), saved.size() + seedTexts.size() - removed.size())
+        << "a torn or merged line";
+  }
+  EXPECT_EQ(Names(dir.Path()).find(".pelnix.dat"), std::string::npos) << "a new file left behind";
+}
+
+TEST(ModerateE2e, AFullDiskDuringTheRewriteLeavesTheOldFileWhole) {
+  struct Case {
+    const char *what;
+    std::size_t room;  // bytes left free on the disk
+  };
+  const Case kCases[] = {
+      {"nothing fits", 0},
+      {"the new file's first pages fit", 8192},
+  };
+  std::string entries;
+  for (int i = 0; i < 4000; ++i) entries += "entry " + std::to_string(1000 + i) + "\r\n";
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.what);
+    platform::SmallDisk disk;
+    if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here: " << disk.Why();
+    disk.Write("pelnix.set", kSettings);
+    disk.Write("pelnix.dat", entries);
+    disk.Fill();
+    if (c.room > 0) {
+      fs::resize_file(disk.PathOf("filler"), fs::file_size(disk.PathOf("filler")) - c.room);
+    }
+    e2e::RunResult r = Moderate({"remove", "--dir", disk.Path(), "1"});
+    EXPECT_EQ(r.exitCode, 7) << r.errors;
+    EXPECT_NE(r.errors.find("the disk is full"), std::string::npos) << r.errors;
+    EXPECT_EQ(r.output, "");
+    EXPECT_EQ(disk.Read("pelnix.dat"), entries);
+    EXPECT_EQ(Names(disk.Path()), "filler pelnix.dat pelnix.set");
+  }
+}
+
+// The tool's user can write the directory and the file but cannot give a
+// new file the old one's owner: it refuses, and nothing changes.
+TEST(ModerateE2e, RefusesWhereTheOwnerCannotBeKept) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make a file of another user";
+  if (!e2e::HaveCommand("setpriv")) GTEST_SKIP() << "no setpriv here to run as another user";
+  constexpr int kSysop = 65533;
+  constexpr int kBbs = 65534;
+  platform::TempDir dir;
+  dir.Write("pelnix.set", kSettings);
+  dir.Write("pelnix.dat", "one\r\nspam\r\n");
+  ASSERT_EQ(chown(dir.Path().c_str(), kSysop, kSysop), 0);
+  ASSERT_EQ(chown(dir.PathOf("pelnix.dat").c_str(), kBbs, kBbs), 0);
+  ASSERT_EQ(chmod(dir.PathOf("pelnix.dat").c_str(), 0666), 0);
+  e2e::RunOptions options;
+  options.prefix = {"setpriv", "--reuid=" + std::to_string(kSysop),
+                    "--regid=" + std::to_string(kSysop), "--clear-groups"};
+  options.args = {"remove", "--dir", dir.Path(), "2"};
+  e2e::RunResult r = e2e::RunProgram(e2e::ProgramPath("moderate"), options);
+  EXPECT_EQ(r.exitCode, 6) << r.errors;
+  EXPECT_NE(r.errors.find("cannot be kept"), std::string::npos) << r.errors;
+  EXPECT_EQ(dir.Read("pelnix.dat"), "one\r\nspam\r\n");
+  EXPECT_EQ(Names(dir.Path()), "pelnix.dat pelnix.set");
+  struct stat st {};
+  ASSERT_EQ(stat(dir.PathOf("pelnix.dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, static_cast<uid_t>(kBbs));
+}
+
+}  // namespace
