@@ -9,10 +9,10 @@
 #include "common/ansi.h"
 #include "common/entries_file.h"
 #include "common/io_error.h"
+#include "common/number_line.h"
 #include "common/params.h"
 #include "common/short_text.h"
 #include "common/text_file.h"
-#include "common/text_to_number.h"
 #include "doorkit/key_input.h"
 #include "doorkit/line_editor.h"
 #include "doorkit/remote.h"
@@ -35,21 +35,13 @@ ShortText EntryText;
 
 ShortText DoorFileName(const char* name) { return ParamText(4) + ShortText(name); }
 
-// One control line as a number, keeping its low 8 bits; a line that is not a
-// whole number, or is missing, gives 0.
-uint8_t ReadControlValue() {
-  ShortText line = ReadLine(ControlFile);
-  CheckIo();
-  return static_cast<uint8_t>(TextToNumber(line).value);
-}
-
 void ReadControlFile() {
   NameTextFile(ControlFile, DoorFileName("pelnix.ctl"));
   OpenForReading(ControlFile);
-  DoorControl.Column = ReadControlValue();
-  DoorControl.Row = ReadControlValue();
-  DoorControl.MaxLength = ReadControlValue();
-  DoorControl.Foreground = ReadControlValue();
+  DoorControl.Column = ReadNumberLine(ControlFile);
+  DoorControl.Row = ReadNumberLine(ControlFile);
+  DoorControl.MaxLength = ReadNumberLine(ControlFile);
+  DoorControl.Foreground = ReadNumberLine(ControlFile);
   CloseTextFile(ControlFile);
   CheckIo();
 }

@@ -4,9 +4,9 @@
 // nothing reaches the caller's line before start-up is done.
 #include "doorkit/door_startup.h"
 
+#include "common/console_message.h"
 #include "common/io_error.h"
 #include "common/params.h"
-#include "common/text_file.h"
 #include "common/text_to_number.h"
 #include "doorkit/door_state.h"
 #include "doorkit/record_file.h"
@@ -27,18 +27,6 @@ constexpr const char* kConfigFailed = "\xFE Error while reading CONFIG.RA, halti
 constexpr const char* kFossilFailed = "\xFE Error during fossil installationfossildriver";
 constexpr const char* kExitInfoFailed = "\xFE Error while reading EXITINFO.BBS, Halting ";
 
-// One line with CR LF straight to the local console, checked.
-void WriteConsoleLine(const ShortText& line) {
-  WriteText(Console(), line);
-  WriteLineEnd(Console());
-  CheckIo();
-}
-
-[[noreturn]] void HaltWith(const ShortText& message) {
-  WriteConsoleLine(message);
-  HaltProgram(0);
-}
-
 // Opens the host file, unchecked; a refusal ends the run with the message,
 // and the platform says on standard error which path failed and why, with
 // the note behind it.
@@ -47,10 +35,7 @@ void OpenHostFile(RecordFile& file, const ShortText& name, std::size_t recordSiz
   AssignRecordFile(file, name, recordSize);
   OpenRecordFile(file);
   uint16_t code = TakeIoError();
-  if (code == 0) return;
-  WriteConsoleLine(failure);
-  platform::ThePlatform().files->ReportFailure(code, note.View());
-  HaltProgram(0);
+  if (code != 0) HaltWithMessage(failure, code, note.View());
 }
 
 // Whether RA named the host directory, for the report of a failed open.
@@ -91,7 +76,7 @@ void DoorStartup() {
 
   // Parameter 2 counts ports from 1, the driver from 0; 0 wraps to 65535.
   --DoorState.ComPort;
-  if (OpenRemotePort() != kFossilAnswer) HaltWith(kFossilFailed);
+  if (OpenRemotePort() != kFossilAnswer) HaltWithMessage(kFossilFailed);
 
   DoorState.ExitInfoDir = ParamText(3);
   OpenHostFile(DoorState.ExitInfoFile, DoorState.ExitInfoDir + "EXITINFO.BBS", kExitInfoRecordSize,

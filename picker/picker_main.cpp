@@ -5,11 +5,11 @@
 #include "picker/picker_main.h"
 
 #include "common/ansi.h"
+#include "common/console_message.h"
 #include "common/io_error.h"
+#include "common/number_line.h"
 #include "common/params.h"
 #include "common/random.h"
-#include "common/text_to_number.h"
-#include "platform/platform.h"
 
 PickerSettings Settings;
 TextFile SettingsFile;
@@ -20,33 +20,18 @@ uint32_t ChosenIndex = 0;
 
 namespace {
 
-[[noreturn]] void StopWithMessage(const ShortText& message, uint16_t code) {
-  WriteText(Console(), message);
-  WriteLineEnd(Console());
-  CheckIo();
-  platform::ThePlatform().files->ReportFailure(code, "");
-  HaltProgram(0);
-}
-
-uint8_t ReadNumberLine() {
-  ShortText line = ReadLine(SettingsFile);
-  CheckIo();
-  // A line that is no whole number converts to 0; a byte keeps the low bits.
-  return static_cast<uint8_t>(TextToNumber(line).value);
-}
-
 void ReadSettings() {
   NameTextFile(SettingsFile, ParamText(1) + "pelnix.set");
   OpenForReading(SettingsFile);
   if (uint16_t code = TakeIoError(); code != 0)
-    StopWithMessage("\xfe error with pelnix.set ", code);
+    HaltWithMessage("\xfe error with pelnix.set ", code);
   Settings.DisplayName = ReadLine(SettingsFile);
   CheckIo();
   Settings.EntriesName = ReadLine(SettingsFile);
   CheckIo();
-  Settings.Column = ReadNumberLine();
-  Settings.Row = ReadNumberLine();
-  Settings.Foreground = ReadNumberLine();
+  Settings.Column = ReadNumberLine(SettingsFile);
+  Settings.Row = ReadNumberLine(SettingsFile);
+  Settings.Foreground = ReadNumberLine(SettingsFile);
   CloseTextFile(SettingsFile);
   CheckIo();
 }
@@ -81,7 +66,7 @@ void PickerMain() {
   NameTextFile(EntriesFile, Settings.EntriesName);
   OpenForReading(EntriesFile);
   if (uint16_t code = TakeIoError(); code != 0)
-    StopWithMessage("\xfe error with pelnix.dat ", code);
+    HaltWithMessage("\xfe error with pelnix.dat ", code);
 
   NameTextFile(DisplayFile, Settings.DisplayName);
   OpenForWriting(DisplayFile);
