@@ -1,12 +1,13 @@
-// A fresh temporary directory for a test or a benchmark, removed with all it
-// holds when the object goes: its path with and without the closing "/",
-// files of given bytes in it (their directories made as needed), what a file
-// holds, and a file that even root cannot open for writing. An ordinary user
-// gets a file without write permission; root, for whom permission bits
-// refuse nothing, gets the immutable flag, which needs a file system that
-// has it. When neither works the caller skips its test with kNoReadOnlyFile.
-// Header-only, so that the unit tests, the end-to-end tests and the
-// benchmarks share it without a library; failures to set up throw.
+// A fresh temporary directory for a test or a benchmark where the real disk
+// is the point (the POSIX files, the built programs; other tests use the
+// fake platform's in-memory disk), removed with all it holds when the
+// object goes: its path with and without the closing "/", files of given
+// bytes in it (their directories made as needed), what a file holds, and a
+// file that even root cannot open for writing. An ordinary user gets a file
+// without write permission; root, for whom permission bits refuse nothing,
+// gets the immutable flag, which needs a file system that has it. When
+// neither works the caller skips its test with kNoReadOnlyFile. Failures to
+// set up throw.
 #pragma once
 
 #include <fcntl.h>
