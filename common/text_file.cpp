@@ -79,32 +79,7 @@ void WriteOut(TextFile& file) {
   file.fill = 0;
 }
 
-// Cuts the first 0x1A among the last 128 bytes and everything behind it,
-// and leaves the position where writing starts.
-void CutEndMarker(TextFile& file) {
-  platform::SizeResult size = Os().Size(file.handle);
-  if (size.code != 0) return Fail(size.code);
-  uint64_t start =
-      size.size < TextFile::kWriteBufferSize ? 0 : size.size - TextFile::kWriteBufferSize;
-  uint16_t code = Os().Seek(file.handle, start);
-  if (code != 0) return Fail(code);
-  uint8_t tail[TextFile::kWriteBufferSize];
-  std::size_t got = 0;
-  while (got < sizeof tail) {
-    platform::IoResult r = Os().Read(file.handle, tail + got, sizeof tail - got);
-    if (r.code != 0 || r.count == 0) break;  // a failed read counts as no bytes
-    got += r.count;
-  }
-  uint64_t end = size.size;
-  if (const void* marker = std::memchr(tail, kEndMarker, got)) {
-    end = start + static_cast<uint64_t>(static_cast<const uint8_t*>(marker) - tail);
-    code = Os().Truncate(file.handle, end);
-    if (code != 0) return Fail(code);
-  }
-  Fail(Os().Seek(file.handle, end));
-}
-
-enum class OpenKind { kRead, kWrite, kAppend };
+enum class OpenKind { kRead, kWrite };
 
 void Open(TextFile& file, OpenKind kind) {
   if (file.mode != FileMode::kClosed) CloseTextFile(file);
@@ -114,9 +89,8 @@ void Open(TextFile& file, OpenKind kind) {
   if (file.isStandardStream) {
     file.handle = kind == OpenKind::kRead ? platform::kStandardInput : platform::kStandardOutput;
   } else {
-    platform::OpenMode mode = kind == OpenKind::kRead    ? platform::OpenMode::kReadOnly
-                              : kind == OpenKind::kWrite ? platform::OpenMode::kCreate
-                                                         : platform::OpenMode::kReadWrite;
+    platform::OpenMode mode =
+        kind == OpenKind::kRead ? platform::OpenMode::kReadOnly : platform::OpenMode::kCreate;
     platform::OpenResult r = Os().Open(file.name.View(), mode);
     if (r.code != 0) {
       Fail(r.code);
@@ -135,7 +109,6 @@ void Open(TextFile& file, OpenKind kind) {
   }
   file.mode = FileMode::kWriting;
   file.writeThrough = file.isDevice;
-  if (kind == OpenKind::kAppend && !file.isDevice && !file.isStandardStream) CutEndMarker(file);
 }
 
 // Checks the rules every read or write starts with; false when it does
@@ -193,7 +166,6 @@ void NameTextFile(TextFile& file, const ShortText& name) {
 
 void OpenForReading(TextFile& file) { Open(file, OpenKind::kRead); }
 void OpenForWriting(TextFile& file) { Open(file, OpenKind::kWrite); }
-void OpenForAppending(TextFile& file) { Open(file, OpenKind::kAppend); }
 
 void CloseTextFile(TextFile& file) {
   if (file.mode == FileMode::kClosed) {

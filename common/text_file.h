@@ -23,7 +23,7 @@ struct TextFile {
   platform::DosName name;
   FileMode mode = FileMode::kClosed;
   int handle = -1;
-  bool isDevice = false;          // decided when opened for writing or appending
+  bool isDevice = false;          // decided when opened
   bool isStandardStream = false;  // never closed by CloseTextFile
   bool writeThrough = false;      // output handed over at the end of every write
   std::size_t pieceSize = 0;      // bytes asked for per read
@@ -39,9 +39,6 @@ void NameTextFile(TextFile& file, const ShortText& name);
 void OpenForReading(TextFile& file);
 // Creates the file, or empties an existing one.
 void OpenForWriting(TextFile& file);
-// Opens an existing file for writing after its text: the first 0x1A among
-// its last 128 bytes and everything behind it are cut off first.
-void OpenForAppending(TextFile& file);
 // Writes out what is held, then closes; also while a failure is pending.
 void CloseTextFile(TextFile& file);
 

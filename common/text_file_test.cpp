@@ -1,7 +1,7 @@
 // Text files over the fake platform's in-memory disk and over the captured
 // standard streams: lines, bytes and the end of the file, the end marker,
-// the 128-byte write rules, the end-marker cut on appending, and the
-// pending-failure rules of every operation.
+// the 128-byte write rules, and the pending-failure rules of every
+// operation. The end-marker cut of an append is the entries file's.
 #include "common/text_file.h"
 
 #include <gtest/gtest.h>
@@ -467,49 +467,6 @@ TEST_F(TextFileTest, CloseWritesOutWhilePending) {
   CloseTextFile(file);
   EXPECT_EQ(PendingIoError, 3);
   EXPECT_EQ(dir.Contents("p.txt"), "held");
-}
-
-TEST_F(TextFileTest, AppendingCutsTheFirstEndMarkerOfTheTail) {
-  string filler(200, '.');
-  struct Case {
-    const char* what;
-    string before;
-    string after;
-  } const kCases[] = {
-      {"no marker", "abc", "abcnew"},
-      {"empty file", "", "new"},
-      {"last byte", "abc\x1a", "abcnew"},
-      {"marker then text", "xy\x1az\r\n", "xynew"},
-      {"two markers",
-       filler + "ab\x1a"
-                "cd\x1a"
-                "ef",
-       filler + "abnew"},
-      {"marker before the tail stays", string(10, 'h') + "\x1a" + string(189, 't'),
-       string(10, 'h') + "\x1a" + string(189, 't') + "new"},
-      {"marker at the tail's first byte", string(72, 'h') + "\x1a" + string(127, 't'),
-       string(72, 'h') + "new"},
-      {"marker just before the tail", string(71, 'h') + "\x1a" + string(128, 't'),
-       string(71, 'h') + "\x1a" + string(128, 't') + "new"},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.what);
-    dir.Put("a.dat", c.before);
-    NameTextFile(file, T(kDir + "a.dat"));
-    OpenForAppending(file);
-    WriteText(file, "new");
-    CloseTextFile(file);
-    EXPECT_EQ(PendingIoError, 0);
-    EXPECT_EQ(dir.Contents("a.dat"), c.after);
-  }
-}
-
-TEST_F(TextFileTest, AppendingNeverCreates) {
-  NameTextFile(file, T(kDir + "none.dat"));
-  OpenForAppending(file);
-  EXPECT_EQ(TakeIoError(), 2);
-  EXPECT_FALSE(dir.Exists("none.dat"));
-  EXPECT_EQ(file.mode, FileMode::kClosed);
 }
 
 TEST_F(TextFileTest, ConsoleWritesOutEveryWrite) {

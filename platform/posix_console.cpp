@@ -28,7 +28,6 @@ void RestoreLocalKeyboard() { localKeyboard.RestoreMode(); }
 
 ConsoleKeyboard& LocalConsoleKeyboard() { return localKeyboard; }
 Keyboard& PosixKeyboard() { return localKeyboard; }
-int KeyboardWaitHandle() { return localKeyboard.WaitHandle(); }
 
 void StartLocalKeyboard() {
   if (!localKeyboard.StartRawMode()) return;

@@ -34,10 +34,9 @@ Clock& PosixClock();
 ProcessEnd& PosixProcessEnd();
 Line& FossilLine();
 
-// What WaitForInput blocks on: the keyboard's and the open line's
-// descriptors, -1 when there is none. The line reports whether bytes it
+// What WaitForInput blocks on besides the keyboard: the open line's
+// descriptor, -1 when there is none. The line reports whether bytes it
 // already holds are waiting, so a wait never sleeps on them.
-int KeyboardWaitHandle();
 int FossilLineWaitHandle();
 bool FossilLineHoldsInput();
 
