@@ -14,6 +14,6 @@ void WriteConsoleLine(const ShortText& line, const char* at, unsigned atLine) {
 void HaltWithMessage(const ShortText& message, uint16_t failedCode, std::string_view note,
                      const char* at, unsigned atLine) {
   WriteConsoleLine(message, at, atLine);
-  if (failedCode != 0) platform::ThePlatform().files->ReportFailure(failedCode, note);
+  if (failedCode != 0) platform::TheFiles().ReportFailure(failedCode, note);
   HaltProgram(0);
 }

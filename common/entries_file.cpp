@@ -23,11 +23,7 @@ namespace {
 constexpr uint8_t kEndMarker = 0x1A;
 constexpr uint64_t kEndMarkerWindow = 128;
 
-platform::Files& TheFiles() { return *platform::ThePlatform().files; }
-
-void SetIoError(uint16_t code) {
-  if (code != 0) PendingIoError = code;
-}
+using platform::TheFiles;
 
 // Cuts the first 0x1A among the last 128 bytes and everything behind it.
 // A failed read counts as no bytes: nothing is cut.

@@ -47,9 +47,9 @@ void EndOnIoError(const char* file, unsigned line) {
   report.Append(NumToText(line));
   report.Append("\r\n");
   const auto* bytes = reinterpret_cast<const uint8_t*>(report.View().data());
-  platform::ThePlatform().files->Write(platform::kStandardOutput, bytes, report.Length());
+  platform::TheFiles().Write(platform::kStandardOutput, bytes, report.Length());
   // Which file failed and why goes to standard error, for the sysop.
-  platform::ThePlatform().files->ReportFailure(code, "");
+  platform::TheFiles().ReportFailure(code, "");
   platform::ThePlatform().end->End(static_cast<uint8_t>(code));
   std::abort();  // End never returns; the compiler cannot see that through the seam
 }

@@ -7,6 +7,11 @@
 
 extern uint16_t PendingIoError;
 
+// Leaves the code of a failed operation pending; 0, a success, changes nothing.
+inline void SetIoError(uint16_t code) {
+  if (code != 0) PendingIoError = code;
+}
+
 // The pending code, which is reset to 0.
 uint16_t TakeIoError();
 

@@ -14,11 +14,7 @@ constexpr uint8_t kCr = 13;
 constexpr uint8_t kLf = 10;
 constexpr uint8_t kEndMarker = 0x1A;
 
-platform::Files& Os() { return *platform::ThePlatform().files; }
-
-void Fail(uint16_t code) {
-  if (code != 0) PendingIoError = code;
-}
+using platform::TheFiles;
 
 void ResetBuffer(TextFile& file) {
   file.fill = 0;
@@ -49,9 +45,9 @@ bool Refill(TextFile& file) {
   if (file.endOfData || PendingIoError != 0) return false;
   file.fill = 0;
   file.position = 0;
-  platform::IoResult r = Os().Read(file.handle, file.buffer, file.pieceSize);
+  platform::IoResult r = TheFiles().Read(file.handle, file.buffer, file.pieceSize);
   if (r.code != 0) {
-    Fail(r.code);
+    SetIoError(r.code);
     return false;
   }
   if (r.count == 0) {
@@ -70,11 +66,11 @@ inline bool Fetch(TextFile& file) { return file.position < file.fill || Refill(f
 // bytes without that being a failure; a disk file may not.
 void WriteOut(TextFile& file) {
   if (file.fill == 0) return;
-  platform::IoResult r = Os().Write(file.handle, file.buffer, file.fill);
+  platform::IoResult r = TheFiles().Write(file.handle, file.buffer, file.fill);
   if (r.code != 0) {
-    Fail(r.code);
+    SetIoError(r.code);
   } else if (!file.isDevice && r.count < file.fill) {
-    Fail(101);
+    SetIoError(101);
   }
   file.fill = 0;
 }
@@ -91,16 +87,16 @@ void Open(TextFile& file, OpenKind kind) {
   } else {
     platform::OpenMode mode =
         kind == OpenKind::kRead ? platform::OpenMode::kReadOnly : platform::OpenMode::kCreate;
-    platform::OpenResult r = Os().Open(file.name.View(), mode);
+    platform::OpenResult r = TheFiles().Open(file.name.View(), mode);
     if (r.code != 0) {
-      Fail(r.code);
+      SetIoError(r.code);
       file.mode = FileMode::kClosed;
       file.handle = -1;
       return;
     }
     file.handle = r.handle;
   }
-  file.isDevice = Os().IsCharacterDevice(file.handle);
+  file.isDevice = TheFiles().IsCharacterDevice(file.handle);
   if (kind == OpenKind::kRead) {
     file.mode = FileMode::kReading;
     bool smallPieces = file.isStandardStream || file.isDevice;
@@ -173,7 +169,7 @@ void CloseTextFile(TextFile& file) {
     return;
   }
   if (file.mode == FileMode::kWriting) WriteOut(file);
-  if (!file.isStandardStream) Fail(Os().Close(file.handle));
+  if (!file.isStandardStream) SetIoError(TheFiles().Close(file.handle));
   file.mode = FileMode::kClosed;
   file.handle = -1;
   ResetBuffer(file);
@@ -235,6 +231,6 @@ void OpenConsole(int handle) {
   console.mode = FileMode::kWriting;
   console.handle = handle;
   console.isStandardStream = true;
-  console.isDevice = Os().IsCharacterDevice(handle);
+  console.isDevice = TheFiles().IsCharacterDevice(handle);
   console.writeThrough = true;
 }

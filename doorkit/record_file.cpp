@@ -13,7 +13,7 @@ namespace {
 constexpr uint16_t kShortRecord = 100;
 constexpr uint16_t kFileNotOpen = 103;
 
-platform::Files& TheFiles() { return *platform::ThePlatform().files; }
+using platform::TheFiles;
 
 }  // namespace
 
@@ -73,5 +73,5 @@ void CloseRecordFile(RecordFile& file) {
   uint16_t code = TheFiles().Close(file.handle);
   file.handle = -1;
   file.open = false;
-  if (code != 0) PendingIoError = code;
+  SetIoError(code);
 }

@@ -161,6 +161,8 @@ struct Platform {
 
 // The bound platform. Tests rebind it; production calls BindPosixPlatform once.
 Platform& ThePlatform();
+// The bound files, which most calls through the seam go to.
+inline Files& TheFiles() { return *ThePlatform().files; }
 
 // The command line and the environment.
 void SetCommandLine(int argc, char** argv);
