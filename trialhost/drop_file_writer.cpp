@@ -1,8 +1,10 @@
 // The drop files of drop_file_writer.h, line by line.
 #include "trialhost/drop_file_writer.h"
 
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <system_error>
 
 #include "version.h"
 
@@ -144,6 +146,12 @@ std::string DropFileBytes(const DropCall& call) {
 }
 
 std::string WriteDropFile(const std::string& nodeDir, const DropCall& call, std::string& problem) {
+  std::error_code ec;
+  std::filesystem::create_directories(nodeDir, ec);
+  if (ec) {
+    problem = "cannot make " + nodeDir;
+    return {};
+  }
   const std::string path = nodeDir + DropFileName(call.kind, call.node);
   const std::string bytes = DropFileBytes(call);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

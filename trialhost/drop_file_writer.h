@@ -29,8 +29,8 @@ std::string DropFileName(bridge::DropKind kind, uint8_t node);
 
 std::string DropFileBytes(const DropCall& call);
 
-// Writes the call's drop file into nodeDir (with its closing '/'), which
-// must exist; returns its path, or "" with the reason in `problem`.
+// Writes the call's drop file into nodeDir (with its closing '/'), made
+// when missing; returns its path, or "" with the reason in `problem`.
 std::string WriteDropFile(const std::string& nodeDir, const DropCall& call, std::string& problem);
 
 }  // namespace trialhost

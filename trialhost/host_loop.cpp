@@ -1,7 +1,8 @@
 // The trial host's loop over poll(2); see host_loop.h. Each caller moves
-// through four phases: greeting (the host reads the answers to its telnet
+// through its phases: greeting (the host reads the answers to its telnet
 // offer, taking only telnet commands so typed keys stay for the door), door,
-// waiting for the picker, picker. Only the loop reaps children, so every
+// waiting for the picker, picker, and for a relayed call closing (the caller
+// still gets the door's last bytes). Only the loop reaps children, so every
 // ended child is collected at once and none is left a zombie.
 #include "trialhost/host_loop.h"
 
@@ -17,15 +18,21 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <map>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/child_process.h"
+#include "trialhost/door_plan.h"
+#include "trialhost/drop_file_writer.h"
 #include "trialhost/host_log.h"
 #include "trialhost/host_signals.h"
 #include "trialhost/node_table.h"
+#include "trialhost/relay_pump.h"
 #include "trialhost/telnet_greeting.h"
 
 namespace trialhost {
@@ -35,9 +42,6 @@ using Clock = std::chrono::steady_clock;
 using platform::ChildPlan;
 using std::chrono::milliseconds;
 
-// The door's line, as a board hands over its caller's socket.
-constexpr int kLineDescriptor = 3;
-
 // A client that never answers the offer (a raw socket tool) still gets the door.
 constexpr milliseconds kGreetingWait{2000};
 // How soon to look again at a command that arrived in part.
@@ -45,7 +49,7 @@ constexpr milliseconds kPartialRetry{20};
 constexpr milliseconds kStopGrace{10000};
 constexpr milliseconds kAcceptPause{1000};
 
-enum class Phase { kGreeting, kDoor, kWaitingForPicker, kPicker };
+enum class Phase { kGreeting, kDoor, kWaitingForPicker, kPicker, kClosing };
 
 struct Caller {
   int socket = -1;
@@ -55,6 +59,7 @@ struct Caller {
   Clock::time_point greetingEnds;
   Clock::time_point lookAgainAt;
   pid_t pid = -1;
+  std::unique_ptr<RelayPump> relay;  // when the host stands between the caller and the door
 };
 
 std::string PeerText(const sockaddr_storage& address) {
@@ -87,24 +92,24 @@ void SendQuietly(int socket, const void* bytes, std::size_t size) {
   [[maybe_unused]] ssize_t sent = send(socket, bytes, size, MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
-// This process's environment without the variables a board sets for its
-// door (RA and the line variables FOSSIL_COM...), plus the given ones.
-std::vector<std::string> DoorEnvironment(const std::vector<std::string>& add) {
-  return platform::InheritedEnvironment({"RA", "FOSSIL_COM*"}, add);
+// Starts a child; -1 with errno set when the start fails. A program that
+// cannot be run ends its child with exit code 127 and says so on the
+// child's standard error.
+pid_t Start(ChildPlan plan) {
+  plan.failureText = "trialhost: cannot run " + plan.program + " in " + plan.directory + "\n";
+  return platform::StartChild(plan);
 }
 
 // Starts a child in its directory with standard input on /dev/null and
 // standard output (and standard error too, when errorToOutput; else the
 // host's) on `output`, which it closes; -1 with errno set when either is
-// missing or the start fails. A program that cannot be run ends its child
-// with exit code 127 and says so on the child's standard error.
+// missing or the start fails.
 pid_t StartWithOutput(ChildPlan plan, int output, bool errorToOutput) {
   const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
   plan.descriptors.push_back({0, nothing});
   plan.descriptors.push_back({1, output});
   if (errorToOutput) plan.descriptors.push_back({2, output});
-  plan.failureText = "trialhost: cannot run " + plan.program + " in " + plan.directory + "\n";
-  const pid_t pid = output == -1 || nothing == -1 ? -1 : platform::StartChild(plan);
+  const pid_t pid = output == -1 || nothing == -1 ? -1 : Start(std::move(plan));
   const int error = errno;
   if (output != -1) close(output);
   if (nothing != -1) close(nothing);
@@ -114,8 +119,8 @@ pid_t StartWithOutput(ChildPlan plan, int output, bool errorToOutput) {
 
 class TrialHost {
  public:
-  TrialHost(int listener, int signalPipe, const HostPaths& paths)
-      : listener_(listener), signalPipe_(signalPipe), paths_(paths) {}
+  TrialHost(int listener, int signalPipe, const HostPaths& paths, const HostOptions& options)
+      : listener_(listener), signalPipe_(signalPipe), paths_(paths), options_(options) {}
 
   int Run() {
     while (!stopping_ || !callers_.empty()) {
@@ -134,20 +139,30 @@ class TrialHost {
     std::vector<pollfd> fds{{signalPipe_, POLLIN, 0}};
     const bool listening = listener_ != -1 && now >= acceptPausedUntil_;
     if (listening) fds.push_back({listener_, POLLIN, 0});
-    const std::size_t firstCaller = fds.size();
-    std::vector<uint8_t> polled;
+    std::vector<std::pair<uint8_t, std::size_t>> greeting;  // node, its entry in fds
+    struct Relayed {
+      uint8_t node;
+      std::size_t first, count;  // its entries in fds
+    };
+    std::vector<Relayed> relayed;
     Clock::time_point wake = Clock::time_point::max();
     if (listener_ != -1 && !listening) wake = acceptPausedUntil_;
     if (stopping_) wake = std::min(wake, killAt_);
     for (auto& [node, caller] : callers_) {
+      if (caller.relay) {
+        const std::size_t first = fds.size();
+        caller.relay->AddPollFds(fds);
+        relayed.push_back({node, first, fds.size() - first});
+        continue;
+      }
       if (caller.phase != Phase::kGreeting) continue;
       wake = std::min(wake, caller.greetingEnds);
       if (now < caller.lookAgainAt) {
         wake = std::min(wake, caller.lookAgainAt);
         continue;
       }
+      greeting.push_back({node, fds.size()});
       fds.push_back({caller.socket, POLLIN, 0});
-      polled.push_back(node);
     }
     int timeout = -1;
     if (wake != Clock::time_point::max()) {
@@ -161,8 +176,16 @@ class TrialHost {
 
     if (fds[0].revents != 0) TakeSignals();
     if (listening && fds[1].revents != 0 && listener_ != -1) AcceptCallers();
-    for (std::size_t i = 0; i < polled.size(); ++i) {
-      if (fds[firstCaller + i].revents != 0) ReadGreeting(polled[i]);
+    for (const auto& [node, entry] : greeting) {
+      if (fds[entry].revents != 0) ReadGreeting(node);
+    }
+    for (const Relayed& r : relayed) {
+      const auto found = callers_.find(r.node);
+      if (found == callers_.end() || !found->second.relay) continue;
+      found->second.relay->Serve(std::span<const pollfd>(fds).subspan(r.first, r.count));
+      if (found->second.phase == Phase::kClosing && found->second.relay->Drained()) {
+        CloseCaller(r.node);
+      }
     }
     const Clock::time_point after = Clock::now();
     std::vector<uint8_t> due;
@@ -259,30 +282,90 @@ class TrialHost {
         (greeting.suppressGoAheadAnswered && !greeting.suppressGoAheadAccepted)) {
       LogLine(NodeText(node) + "the caller's client refused character mode");
     }
-    if (const std::string problem = WriteNodeFiles(paths_, node); !problem.empty()) {
+    DoorCall call;
+    std::string problem;
+    if (options_.dropFile) {
+      call.dropFile = WriteDropFile(paths_.NodeDir(node), DropCallFor(node), problem);
+    } else {
+      problem = WriteNodeFiles(paths_, node);
+    }
+    if (!problem.empty()) {
       LogLine(NodeText(node) + problem);
       CloseCaller(node);
       return;
     }
+    // The descriptor the door gets as its caller: the caller's own socket, or
+    // the door's end of a socket pair when the host relays; none when the
+    // door connects to the host.
+    int line = caller.socket;
+    int doorEnd = -1;
+    if (const std::optional<RelayMode> mode = RelayFor(options_)) {
+      caller.relay = std::make_unique<RelayPump>(caller.socket, *mode);
+      int pair[2];
+      if (DoorConnectsToHost(options_)) {
+        const int listener = LoopbackListener(call.connectPort);
+        if (listener == -1) {
+          DoorNotStarted(node, "cannot listen for the door's connection");
+          return;
+        }
+        caller.relay->AwaitDoorOn(listener);
+        line = -1;
+      } else if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) == 0) {
+        caller.relay->SetDoorSide(pair[0]);
+        line = doorEnd = pair[1];
+      } else {
+        DoorNotStarted(node, "cannot make the door's line");
+        return;
+      }
+    }
+    ChildPlan plan = DoorPlan(paths_, options_, node, call);
+    for (int descriptor : CallerDescriptors(options_)) {
+      plan.descriptors.push_back({descriptor, line});
+    }
     const std::string screenLog = paths_.ScreenLog(node);
-    ChildPlan plan;
-    plan.program = paths_.doorProgram;
-    plan.args = {std::to_string(node), "1", paths_.NodeDir(node), paths_.doorDir};
-    plan.environment = DoorEnvironment(
-        {"RA=" + paths_.raDir, "FOSSIL_COM1=telnet:" + std::to_string(kLineDescriptor)});
-    plan.directory = paths_.NodeDir(node);
-    plan.descriptors = {{kLineDescriptor, caller.socket}};
-    const pid_t pid = StartWithOutput(
-        plan, open(screenLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644), false);
+    pid_t pid = -1;
+    if (DoorConsoleIsCaller(options_)) {
+      // No local screen to keep: the door's console is the caller's.
+      unlink(screenLog.c_str());
+      pid = Start(std::move(plan));
+    } else {
+      const int output = open(screenLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      pid = StartWithOutput(std::move(plan), output, false);
+    }
+    const int error = errno;
+    if (doorEnd != -1) close(doorEnd);
+    errno = error;
     if (pid < 0) {
-      LogLine(NodeText(node) + "cannot start the door: " + std::strerror(errno));
-      CloseCaller(node);
+      DoorNotStarted(node, "cannot start the door");
       return;
     }
     caller.phase = Phase::kDoor;
     caller.pid = pid;
-    LogLine(NodeText(node) + "door started (pid " + std::to_string(pid) + "), local screen in " +
-            screenLog);
+    std::string started = NodeText(node) + "door started (pid " + std::to_string(pid) + ")";
+    if (options_.dropFile) started += " through the bridge with " + call.dropFile;
+    started += DoorConsoleIsCaller(options_) ? ", its local screen is the caller's"
+                                             : ", local screen in " + screenLog;
+    LogLine(started);
+  }
+
+  void DoorNotStarted(uint8_t node, const std::string& what) {
+    LogLine(NodeText(node) + what + ": " + std::strerror(errno));
+    CloseCaller(node);
+  }
+
+  // This call's drop file, as a board writes it for a telnet caller.
+  DropCall DropCallFor(uint8_t node) const {
+    DropCall call;
+    call.kind = *options_.dropFile;
+    call.node = node;
+    call.speed = kConnectSpeed;
+    // DOOR32.SYS's handle: the socket as the door inherits it, or its
+    // standard input when that is the caller.
+    call.handle = options_.handover == Handover::kSocket ? kLineDescriptor : 0;
+    call.callerFrom = callers_.at(node).peer;
+    const std::time_t now = std::time(nullptr);
+    localtime_r(&now, &call.at);
+    return call;
   }
 
   void ReapChildren() {
@@ -295,6 +378,7 @@ class TrialHost {
         caller.pid = -1;
         if (caller.phase == Phase::kDoor) {
           LogLine(NodeText(node) + "door ended with " + EndText(status));
+          if (caller.relay) caller.relay->DoorEnded();
           if (stopping_) {
             CloseCaller(node);
           } else {
@@ -305,7 +389,7 @@ class TrialHost {
         } else {
           LogLine(NodeText(node) + "picker ended with " + EndText(status));
           pickerRunning_ = false;
-          CloseCaller(node);
+          LetGo(node);
           StartNextPicker();
         }
         break;
@@ -332,7 +416,7 @@ class TrialHost {
       const pid_t pid = StartWithOutput(plan, log, true);
       if (pid < 0) {
         LogLine(NodeText(node) + "cannot start the picker: " + std::strerror(errno));
-        CloseCaller(node);
+        LetGo(node);
         continue;
       }
       Caller& caller = callers_[node];
@@ -341,6 +425,17 @@ class TrialHost {
       pickerRunning_ = true;
       LogLine(NodeText(node) + "picker started (pid " + std::to_string(pid) + ")");
     }
+  }
+
+  // Closes the caller after its call, once a relay has handed on what the
+  // door wrote last.
+  void LetGo(uint8_t node) {
+    Caller& caller = callers_[node];
+    if (caller.relay && !caller.relay->Drained()) {
+      caller.phase = Phase::kClosing;
+      return;
+    }
+    CloseCaller(node);
   }
 
   void CloseCaller(uint8_t node) {
@@ -388,6 +483,7 @@ class TrialHost {
   int listener_;
   const int signalPipe_;
   const HostPaths& paths_;
+  const HostOptions& options_;
   NodeTable nodes_;
   std::map<uint8_t, Caller> callers_;
   std::deque<uint8_t> pickerQueue_;
@@ -399,8 +495,8 @@ class TrialHost {
 
 }  // namespace
 
-int RunHost(int listener, int signalPipe, const HostPaths& paths) {
-  return TrialHost(listener, signalPipe, paths).Run();
+int RunHost(int listener, int signalPipe, const HostPaths& paths, const HostOptions& options) {
+  return TrialHost(listener, signalPipe, paths, options).Run();
 }
 
 }  // namespace trialhost

@@ -2,6 +2,7 @@
 #include "trialhost/host_options.h"
 
 #include <charconv>
+#include <utility>
 
 namespace trialhost {
 
@@ -12,7 +13,13 @@ const char kHostUsage[] =
     "  --door-dir DIR   the door directory: pelnix.ctl, .ans, .dat, .set (default .)\n"
     "  --work-dir DIR   where node directories and logs go (default trialhost-work)\n"
     "  --door PATH      the door program (default: door or pelnix-door beside trialhost)\n"
-    "  --picker PATH    the picker program (default: picker or pelnix-picker beside it)\n";
+    "  --picker PATH    the picker program (default: picker or pelnix-picker beside it)\n"
+    "  --drop-file TYPE write a drop file per call (door32, doorsys or dorinfo) and\n"
+    "                   start the door through the bridge\n"
+    "  --handover HOW   with --drop-file: socket (default), stdio or connect\n"
+    "  --bridge PATH    the bridge (default: bridge or pelnix-bridge beside trialhost)\n"
+    "  --caller-charset CHARSET\n"
+    "                   cp437 (default: the door's bytes as they are) or utf-8\n";
 
 namespace {
 
@@ -24,11 +31,33 @@ bool ParsePort(std::string_view text, uint16_t& port) {
   return true;
 }
 
+// The value of a choice option, or an error text naming the choices.
+template <typename Value, std::size_t N>
+std::string Choose(std::string_view option, std::string_view value,
+                   const std::pair<std::string_view, Value> (&choices)[N], Value& chosen) {
+  std::string names;
+  for (const auto& [name, choice] : choices) {
+    if (name == value) {
+      chosen = choice;
+      return {};
+    }
+    names += (names.empty() ? "" : ", ") + std::string(name);
+  }
+  return std::string(option) + " takes " + names + ", not " + std::string(value);
+}
+
+constexpr std::pair<std::string_view, Handover> kHandovers[] = {
+    {"socket", Handover::kSocket}, {"stdio", Handover::kStdio}, {"connect", Handover::kConnect}};
+constexpr std::pair<std::string_view, CallerCharset> kCharsets[] = {
+    {"cp437", CallerCharset::kCp437}, {"utf-8", CallerCharset::kUtf8}};
+
 }  // namespace
 
 OptionsResult ParseHostOptions(std::span<const std::string_view> args) {
   OptionsResult result;
   HostOptions& o = result.options;
+  bool handoverGiven = false;
+  bool bridgeGiven = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view name = args[i];
     if (name == "--help" || name == "-h") {
@@ -43,6 +72,7 @@ OptionsResult ParseHostOptions(std::span<const std::string_view> args) {
       hasValue = true;
     }
     std::string* text = nullptr;
+    const bool choice = name == "--handover" || name == "--caller-charset";
     if (name == "--address") {
       text = &o.address;
     } else if (name == "--door-dir") {
@@ -53,7 +83,10 @@ OptionsResult ParseHostOptions(std::span<const std::string_view> args) {
       text = &o.doorProgram;
     } else if (name == "--picker") {
       text = &o.pickerProgram;
-    } else if (name != "--port") {
+    } else if (name == "--bridge") {
+      text = &o.bridgeProgram;
+      bridgeGiven = true;
+    } else if (name != "--port" && name != "--drop-file" && !choice) {
       result.error = "unknown option " + std::string(name);
       return result;
     }
@@ -64,7 +97,19 @@ OptionsResult ParseHostOptions(std::span<const std::string_view> args) {
       }
       value = args[++i];
     }
-    if (text == nullptr) {
+    if (name == "--drop-file") {
+      // The bridge's own names for the kinds, as its --type takes them.
+      o.dropFile = bridge::KindFromTypeName(value);
+      if (!o.dropFile) {
+        result.error = "--drop-file takes door32, doorsys or dorinfo, not " + std::string(value);
+        return result;
+      }
+    } else if (choice) {
+      result.error = name == "--handover" ? Choose(name, value, kHandovers, o.handover)
+                                          : Choose(name, value, kCharsets, o.callerCharset);
+      if (!result.error.empty()) return result;
+      handoverGiven = handoverGiven || name == "--handover";
+    } else if (text == nullptr) {
       if (!ParsePort(value, o.port)) {
         result.error = "--port needs a number from 0 to 65535, not " + std::string(value);
         return result;
@@ -75,6 +120,10 @@ OptionsResult ParseHostOptions(std::span<const std::string_view> args) {
     } else {
       *text = value;
     }
+  }
+  if ((handoverGiven || bridgeGiven) && !o.dropFile) {
+    result.error = std::string(handoverGiven ? "--handover" : "--bridge") +
+                   " is for a door started through the bridge: give --drop-file too";
   }
   return result;
 }

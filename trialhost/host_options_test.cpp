@@ -29,10 +29,72 @@ TEST(HostOptions, DefaultsAndBothSpellingsOfAValue) {
   EXPECT_TRUE(Parse({"--help"}).help);
 }
 
+TEST(HostOptions, WithoutTheNewOptionsNoDropFileAndTheCallersBytesAsTheyAre) {
+  const HostOptions o = Parse({}).options;
+  EXPECT_FALSE(o.dropFile.has_value());
+  EXPECT_EQ(o.handover, Handover::kSocket);
+  EXPECT_EQ(o.callerCharset, CallerCharset::kCp437);
+  EXPECT_EQ(o.bridgeProgram, "");
+}
+
+TEST(HostOptions, DropFileHandoverBridgeAndCharset) {
+  struct Case {
+    std::vector<std::string_view> args;
+    bridge::DropKind kind;
+    Handover handover;
+    CallerCharset charset;
+  };
+  const Case kCases[] = {
+      {{"--drop-file", "door32"},
+       bridge::DropKind::kDoor32,
+       Handover::kSocket,
+       CallerCharset::kCp437},
+      {{"--drop-file=doorsys", "--handover", "stdio"},
+       bridge::DropKind::kDoorSys,
+       Handover::kStdio,
+       CallerCharset::kCp437},
+      {{"--handover=connect", "--drop-file", "dorinfo", "--caller-charset", "utf-8"},
+       bridge::DropKind::kDorInfo,
+       Handover::kConnect,
+       CallerCharset::kUtf8},
+      {{"--drop-file", "door32", "--handover", "socket", "--caller-charset=cp437"},
+       bridge::DropKind::kDoor32,
+       Handover::kSocket,
+       CallerCharset::kCp437},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.args[0]) + " " + std::string(c.args[1]));
+    const OptionsResult r = Parse(c.args);
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    EXPECT_EQ(r.options.dropFile, c.kind);
+    EXPECT_EQ(r.options.handover, c.handover);
+    EXPECT_EQ(r.options.callerCharset, c.charset);
+  }
+  const OptionsResult bridged = Parse({"--drop-file", "door32", "--bridge", "/bin/bridge"});
+  EXPECT_EQ(bridged.options.bridgeProgram, "/bin/bridge");
+  // Translation needs no drop file.
+  const OptionsResult utf8 = Parse({"--caller-charset", "utf-8"});
+  ASSERT_TRUE(utf8.error.empty()) << utf8.error;
+  EXPECT_EQ(utf8.options.callerCharset, CallerCharset::kUtf8);
+}
+
 TEST(HostOptions, RefusesWhatItCannotUse) {
   const std::vector<std::vector<std::string_view>> kBad = {
-      {"--port", "65536"}, {"--port", "12x"}, {"--port=-1"}, {"--port"},
-      {"--door-dir="},     {"--colour", "x"}, {"stray"},
+      {"--port", "65536"},
+      {"--port", "12x"},
+      {"--port=-1"},
+      {"--port"},
+      {"--door-dir="},
+      {"--colour", "x"},
+      {"stray"},
+      {"--drop-file", "door.sys"},
+      {"--drop-file"},
+      {"--drop-file", "door32", "--handover", "pipe"},
+      {"--caller-charset", "utf8"},
+      {"--caller-charset", "latin1"},
+      // The bridge's options mean nothing without a drop file.
+      {"--handover", "stdio"},
+      {"--bridge", "/bin/bridge"},
   };
   for (const auto& args : kBad) {
     SCOPED_TRACE(std::string(args[0]));

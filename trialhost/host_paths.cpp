@@ -11,6 +11,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "bridge/host_files.h"
 #include "platform/door_names.h"
 #include "platform/program_path.h"
 
@@ -108,6 +109,16 @@ std::string PrepareHostPaths(const HostOptions& options, HostPaths& paths,
   }
   if (std::string problem = CheckProgram(paths.pickerProgram, "picker"); !problem.empty()) {
     return problem;
+  }
+  if (options.dropFile) {
+    paths.bridgeProgram = options.bridgeProgram;
+    if (std::string problem = CheckProgram(paths.bridgeProgram, "bridge"); !problem.empty()) {
+      return problem;
+    }
+    // The bridge writes the door's host files into a directory of its own
+    // in the node's, so the node's directory must leave room for it.
+    return platform::DoorNameProblem(paths.NodeDir(255) + bridge::PrivateDirName(255) + "/",
+                                     "EXITINFO.BBS");
   }
 
   fs::create_directories(paths.raDir, ec);

@@ -1,6 +1,6 @@
 // The directories and files the trial host works with: the door directory it
 // serves, its work directory with one directory per node and an RA directory
-// for the board's configuration record, and the two programs it runs. Every
+// for the board's configuration record, and the programs it runs. Every
 // path handed to the door is absolute and checked once at start-up against
 // what the door can take: no blanks (its command line splits on them) and
 // file names of at most 79 characters.
@@ -25,15 +25,17 @@ struct HostPaths {
   std::string raDir;    // holds CONFIG.RA; the door's RA
   std::string doorProgram;
   std::string pickerProgram;
-  std::string pickerLog;  // what the picker says, every run appended
+  std::string bridgeProgram;  // with --drop-file: started in place of the door
+  std::string pickerLog;      // what the picker says, every run appended
 
   std::string NodeDir(uint8_t node) const;
   std::string ScreenLog(uint8_t node) const;  // the node's local screen
 };
 
 // Resolves the options into paths, makes the work and RA directories and
-// writes CONFIG.RA. Returns an error text, or empty; things a sysop should
-// know but that do not stop the host go to warnings.
+// writes CONFIG.RA (with --drop-file it checks the bridge instead, which
+// writes the host files itself). Returns an error text, or empty; things a
+// sysop should know but that do not stop the host go to warnings.
 std::string PrepareHostPaths(const HostOptions& options, HostPaths& paths,
                              std::vector<std::string>& warnings);
 

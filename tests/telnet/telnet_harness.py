@@ -50,9 +50,10 @@ def program(name):
 
 class TrialHost:
     """The trial host on a port of its own choosing, serving a copy of demo/
-    (changed by `files`: name -> bytes) in a fresh temporary directory."""
+    (changed by `files`: name -> bytes) in a fresh temporary directory, with
+    `args` added to its command line."""
 
-    def __init__(self, door=None, picker=None, files=None, env=None):
+    def __init__(self, door=None, picker=None, files=None, env=None, args=()):
         programs = [program('trialhost'), door or program('door'), picker or program('picker')]
         self.root = tempfile.mkdtemp(prefix='pelnix-telnet-')
         self.door_dir = os.path.join(self.root, 'door')
@@ -62,7 +63,8 @@ class TrialHost:
             with open(os.path.join(self.door_dir, name), 'wb') as f:
                 f.write(data)
         command = [programs[0], '--port', '0', '--door-dir', self.door_dir,
-                   '--work-dir', self.work_dir, '--door', programs[1], '--picker', programs[2]]
+                   '--work-dir', self.work_dir, '--door', programs[1], '--picker', programs[2],
+                   *args]
         self.log = []
         self._changed = threading.Condition()
         self.process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
@@ -104,9 +106,12 @@ class TrialHost:
         with open(os.path.join(self.door_dir, name), 'rb') as f:
             return f.read()
 
-    def screen_log(self, node):
-        with open(os.path.join(self.work_dir, f'node{node}', 'screen.log'), 'rb') as f:
+    def node_file(self, node, name):
+        with open(os.path.join(self.work_dir, f'node{node}', name), 'rb') as f:
             return f.read()
+
+    def screen_log(self, node):
+        return self.node_file(node, 'screen.log')
 
     def children(self):
         """(pid, state) of every live or unreaped child of the host."""

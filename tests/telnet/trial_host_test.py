@@ -19,9 +19,9 @@ IAC, WILL, DO, DONT, WONT = 255, 251, 253, 254, 252
 ECHO, SGA = 1, 3
 
 
-def stand_in_host(**env):
+def stand_in_host(args=(), **env):
     # A board's own variables in the host's environment must not reach the door.
-    return TrialHost(door=STAND_IN_DOOR, picker=STAND_IN_PICKER,
+    return TrialHost(door=STAND_IN_DOOR, picker=STAND_IN_PICKER, args=args,
                      env={'RA': '/not/this', 'FOSSIL_COM': 'none', **env})
 
 
@@ -130,9 +130,11 @@ class TrialHostTest(unittest.TestCase):
         self.assertEqual(host.children(), [], 'every door and picker reaped')
 
     def test_a_stop_signal_ends_the_doors_and_the_host_exits_0(self):
-        for signum in (signal.SIGINT, signal.SIGTERM):
-            with self.subTest(signal=signum.name):
-                host = stand_in_host(STAND_IN_DOOR='hold')
+        # The last with the host relaying between each caller and its door.
+        for signum, args in ((signal.SIGINT, ()), (signal.SIGTERM, ()),
+                             (signal.SIGTERM, ('--caller-charset', 'utf-8'))):
+            with self.subTest(signal=signum.name, args=args):
+                host = stand_in_host(args, STAND_IN_DOOR='hold')
                 self.addCleanup(host.close)
                 callers = []
                 for node in (1, 2):
@@ -156,6 +158,9 @@ class TrialHostTest(unittest.TestCase):
         os.mkdir(spaced)
         deep = os.path.join(root, 'd' * 80)
         os.mkdir(deep)
+        # Room for the door's files in the node directories, but not for the
+        # bridge's directory inside them.
+        work50 = os.path.join(root, 'w' * (49 - len(root) - 1))
         cases = [
             (['--door-dir', os.path.join(root, 'missing')], 1, 'no door directory'),
             (['--door-dir', spaced], 1, 'blank'),
@@ -163,6 +168,13 @@ class TrialHostTest(unittest.TestCase):
             (['--door-dir', root, '--door', os.path.join(root, 'nothing')], 1, 'door program'),
             (['--port', 'x'], 2, '--port'),
             (['--frobnicate'], 2, 'unknown option'),
+            (['--door-dir', root, '--drop-file', 'door32', '--bridge', os.path.join(root, 'no')],
+             1, 'bridge program'),
+            (['--door-dir', root, '--drop-file', 'doorsys', '--work-dir', work50], 1,
+             'longer than 79'),
+            (['--drop-file', 'door.sys'], 2, '--drop-file takes door32, doorsys or dorinfo'),
+            (['--handover', 'stdio'], 2, 'give --drop-file too'),
+            (['--caller-charset', 'latin1'], 2, '--caller-charset takes cp437, utf-8'),
         ]
         for args, code, said in cases:
             with self.subTest(args=args):
