@@ -13,7 +13,7 @@
 
 PickerSettings Settings;
 TextFile SettingsFile;
-TextFile EntriesFile;
+TextFile EntriesText;
 TextFile DisplayFile;
 uint32_t EntryCount = 0;
 uint32_t ChosenIndex = 0;
@@ -39,17 +39,17 @@ void ReadSettings() {
 // Counts the lines as a loop of AtEndOfFile and ReadLine, each checked,
 // would: at most 2^32 - 1, and nothing behind a 0x1A.
 void CountEntries() {
-  EntryCount = SkipLines(EntriesFile, UINT32_MAX);
+  EntryCount = SkipLines(EntriesText, UINT32_MAX);
   CheckIo();
 }
 
 // Reads up to the chosen line and writes it behind the two sequences.
 ShortText WriteChosenLine() {
-  OpenForReading(EntriesFile);
+  OpenForReading(EntriesText);
   CheckIo();
-  SkipLines(EntriesFile, ChosenIndex);
+  SkipLines(EntriesText, ChosenIndex);
   CheckIo();
-  ShortText line = ReadLine(EntriesFile);
+  ShortText line = ReadLine(EntriesText);
   CheckIo();
   WriteText(DisplayFile, AnsiColor(Settings.Foreground, 0));
   WriteText(DisplayFile, AnsiGotoXY(Settings.Column, Settings.Row));
@@ -63,8 +63,8 @@ ShortText WriteChosenLine() {
 void PickerMain() {
   ReadSettings();
 
-  NameTextFile(EntriesFile, Settings.EntriesName);
-  OpenForReading(EntriesFile);
+  NameTextFile(EntriesText, Settings.EntriesName);
+  OpenForReading(EntriesText);
   if (uint16_t code = TakeIoError(); code != 0)
     HaltWithMessage("\xfe error with pelnix.dat ", code);
 
@@ -93,7 +93,7 @@ void PickerMain() {
   WriteText(Console(), line);
   CheckIo();
 
-  CloseTextFile(EntriesFile);
+  CloseTextFile(EntriesText);
   CheckIo();
   CloseTextFile(DisplayFile);
   CheckIo();

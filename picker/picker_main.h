@@ -19,7 +19,7 @@ struct PickerSettings {
 
 extern PickerSettings Settings;
 extern TextFile SettingsFile;
-extern TextFile EntriesFile;
+extern TextFile EntriesText;  // the entries file, read as lines of text
 extern TextFile DisplayFile;
 extern uint32_t EntryCount;   // lines of the entries file, up to 2^32 - 1
 extern uint32_t ChosenIndex;  // 0-based position of the line written

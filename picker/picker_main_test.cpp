@@ -44,7 +44,7 @@ class PickerTest : public ::testing::Test {
   }
   void TearDown() override {
     // The run leaves its files open, as the operating system would close them.
-    for (TextFile* f : {&SettingsFile, &EntriesFile, &DisplayFile}) {
+    for (TextFile* f : {&SettingsFile, &EntriesText, &DisplayFile}) {
       if (f->mode != FileMode::kClosed && !f->isStandardStream) {
         dir.Close(f->handle);
       }
