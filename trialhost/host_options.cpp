@@ -17,7 +17,7 @@ const char kHostUsage[] =
     "  --drop-file TYPE write a drop file per call (door32, doorsys or dorinfo) and\n"
     "                   start the door through the bridge\n"
     "  --handover HOW   with --drop-file: socket (default), stdio or connect\n"
-    "  --bridge PATH    the bridge (default: bridge or pelnix-bridge beside trialhost)\n"
+    "  --bridge PATH    the bridge (default: bridge or pelnix-bridge beside it)\n"
     "  --caller-charset CHARSET\n"
     "                   cp437 (default: the door's bytes as they are) or utf-8\n";
 
