@@ -21,10 +21,10 @@ namespace {
 
 // The entry field, from the control file's first four lines.
 struct DoorControlRecord {
-  uint8_t Column = 0;
-  uint8_t Row = 0;
-  uint8_t MaxLength = 0;
-  uint8_t Foreground = 0;  // ColorIndex; the field's background is always 0
+  uint8_t column = 0;
+  uint8_t row = 0;
+  uint8_t maxLength = 0;
+  uint8_t foreground = 0;  // ColorIndex; the field's background is always 0
 };
 
 DoorControlRecord DoorControl;
@@ -38,10 +38,10 @@ ShortText DoorFileName(const char* name) { return ParamText(4) + ShortText(name)
 void ReadControlFile() {
   NameTextFile(ControlFile, DoorFileName("pelnix.ctl"));
   OpenForReading(ControlFile);
-  DoorControl.Column = ReadNumberLine(ControlFile);
-  DoorControl.Row = ReadNumberLine(ControlFile);
-  DoorControl.MaxLength = ReadNumberLine(ControlFile);
-  DoorControl.Foreground = ReadNumberLine(ControlFile);
+  DoorControl.column = ReadNumberLine(ControlFile);
+  DoorControl.row = ReadNumberLine(ControlFile);
+  DoorControl.maxLength = ReadNumberLine(ControlFile);
+  DoorControl.foreground = ReadNumberLine(ControlFile);
   CloseTextFile(ControlFile);
   CheckIo();
 }
@@ -75,8 +75,8 @@ void DoorMain() {
   OpenEntriesFile(Entries);
 
   EntryText = ShortText();
-  EntryText = EditLine(EntryText, DoorControl.Column, DoorControl.Row, DoorControl.MaxLength,
-                       DoorControl.Foreground, 0);
+  EntryText = EditLine(EntryText, DoorControl.column, DoorControl.row, DoorControl.maxLength,
+                       DoorControl.foreground, 0);
   if (EntryText.Empty()) {
     SendText(AnsiGotoXY(35, 16) + AnsiColor(7, 0) + ShortText("aBoRTiNG"));
   } else {

@@ -34,13 +34,13 @@ struct ExtendedKey {
 
 // The second bytes of extended pairs that have a key code; any other gives
 // KeyUnmapped.
-constexpr ExtendedKey ExtendedKeyTable[] = {
+constexpr ExtendedKey kExtendedKeyTable[] = {
     {8, 207},      {20, 209},      {27, KeyEscape}, {36, 211},       {46, 210},  {72, KeyUp},
     {75, KeyLeft}, {77, KeyRight}, {80, KeyDown},   {83, KeyDelete}, {254, 254},
 };
 
 KeyCode TranslateExtendedKey(uint8_t scanCode) {
-  for (const ExtendedKey& key : ExtendedKeyTable) {
+  for (const ExtendedKey& key : kExtendedKeyTable) {
     if (key.scanCode == scanCode) return key.code;
   }
   return KeyUnmapped;

@@ -25,13 +25,13 @@ void ReadSettings() {
   OpenForReading(SettingsFile);
   if (uint16_t code = TakeIoError(); code != 0)
     HaltWithMessage("\xfe error with pelnix.set ", code);
-  Settings.DisplayName = ReadLine(SettingsFile);
+  Settings.displayName = ReadLine(SettingsFile);
   CheckIo();
-  Settings.EntriesName = ReadLine(SettingsFile);
+  Settings.entriesName = ReadLine(SettingsFile);
   CheckIo();
-  Settings.Column = ReadNumberLine(SettingsFile);
-  Settings.Row = ReadNumberLine(SettingsFile);
-  Settings.Foreground = ReadNumberLine(SettingsFile);
+  Settings.column = ReadNumberLine(SettingsFile);
+  Settings.row = ReadNumberLine(SettingsFile);
+  Settings.foreground = ReadNumberLine(SettingsFile);
   CloseTextFile(SettingsFile);
   CheckIo();
 }
@@ -51,8 +51,8 @@ ShortText WriteChosenLine() {
   CheckIo();
   ShortText line = ReadLine(EntriesText);
   CheckIo();
-  WriteText(DisplayFile, AnsiColor(Settings.Foreground, 0));
-  WriteText(DisplayFile, AnsiGotoXY(Settings.Column, Settings.Row));
+  WriteText(DisplayFile, AnsiColor(Settings.foreground, 0));
+  WriteText(DisplayFile, AnsiGotoXY(Settings.column, Settings.row));
   WriteText(DisplayFile, line);
   CheckIo();
   return line;
@@ -63,12 +63,12 @@ ShortText WriteChosenLine() {
 void PickerMain() {
   ReadSettings();
 
-  NameTextFile(EntriesText, Settings.EntriesName);
+  NameTextFile(EntriesText, Settings.entriesName);
   OpenForReading(EntriesText);
   if (uint16_t code = TakeIoError(); code != 0)
     HaltWithMessage("\xfe error with pelnix.dat ", code);
 
-  NameTextFile(DisplayFile, Settings.DisplayName);
+  NameTextFile(DisplayFile, Settings.displayName);
   OpenForWriting(DisplayFile);
   CheckIo();
 
@@ -88,7 +88,7 @@ void PickerMain() {
   ShortText line = WriteChosenLine();
 
   WriteText(Console(),
-            NumToText(Settings.Column) + NumToText(Settings.Row) + NumToText(Settings.Foreground));
+            NumToText(Settings.column) + NumToText(Settings.row) + NumToText(Settings.foreground));
   CheckIo();
   WriteText(Console(), line);
   CheckIo();

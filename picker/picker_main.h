@@ -10,11 +10,11 @@
 #include "common/text_file.h"
 
 struct PickerSettings {
-  ShortText DisplayName;
-  ShortText EntriesName;
-  uint8_t Column = 0;
-  uint8_t Row = 0;
-  uint8_t Foreground = 0;
+  ShortText displayName;
+  ShortText entriesName;
+  uint8_t column = 0;
+  uint8_t row = 0;
+  uint8_t foreground = 0;
 };
 
 extern PickerSettings Settings;
