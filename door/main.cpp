@@ -3,10 +3,11 @@
 #include "common/text_file.h"
 #include "door/door_main.h"
 #include "doorkit/door_startup.h"
-#include "platform/held_console.h"
+#include "platform/console_output.h"
 #include "platform/platform.h"
 #include "platform/posix_platform.h"
 #include "platform/program_info.h"
+#include "platform/terminal_keyboard.h"
 
 namespace {
 

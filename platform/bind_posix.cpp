@@ -1,6 +1,7 @@
 // Production binding of the seam.
 #include "platform/posix_platform.h"
 #include "platform/standard_streams.h"
+#include "platform/terminal_keyboard.h"
 
 namespace platform {
 

@@ -9,7 +9,7 @@
 #include <csignal>
 #include <string>
 
-#include "platform/held_console.h"
+#include "platform/console_output.h"
 
 namespace platform {
 namespace {
@@ -39,7 +39,7 @@ void NoteStandardStreamOutput(FileHandle h, const uint8_t* bytes, std::size_t co
 }
 
 void WriteErrorLine(std::string_view text) {
-  FlushHeldConsole();
+  FlushConsoleOutput();
   std::string line = AtLineStart() ? "" : "\r\n";
   line.append(text);
   line += "\r\n";

@@ -1,6 +1,6 @@
 // Files that pass every call on to the files they wrap, the base of every
 // wrapper of the Files seam: a wrapper overrides only the calls it changes
-// and leaves the others to this. The held console output (held_console.h)
+// and leaves the others to this. The held console output (console_output.h)
 // is one; the test doubles that capture the standard streams or inject a
 // fault are others.
 #pragma once

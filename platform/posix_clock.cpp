@@ -7,7 +7,7 @@
 
 #include <climits>
 
-#include "platform/held_console.h"
+#include "platform/console_output.h"
 #include "platform/posix_platform.h"
 
 namespace platform {
@@ -19,7 +19,7 @@ uint64_t MonotonicMilliseconds() {
 }
 
 Clock& PosixClock() {
-  static ConsoleClock clock(LocalConsoleKeyboard(), {FossilLineWaitHandle, FossilLineHoldsInput});
+  static ConsoleClock clock(PosixKeyboard(), {FossilLineWaitHandle, FossilLineHoldsInput});
   return clock;
 }
 
@@ -38,7 +38,7 @@ TimeOfDay ConsoleClock::Now() {
 }
 
 void ConsoleClock::WaitForInput(uint32_t maxMs, bool watchLine) {
-  FlushHeldConsole();
+  FlushConsoleOutput();
   if (Line* line = ThePlatform().line) line->Flush();
   if ((watchLine && line_.holdsInput()) || keyboard_.HoldsKey()) return;
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "platform/platform.h"
-#include "platform/posix_console.h"
+#include "platform/terminal_keyboard.h"
 
 namespace platform {
 
@@ -23,7 +23,7 @@ struct LineInput {
 
 class ConsoleClock : public Clock {
  public:
-  ConsoleClock(ConsoleKeyboard& keyboard, LineInput line) : keyboard_(keyboard), line_(line) {}
+  ConsoleClock(TerminalKeyboard& keyboard, LineInput line) : keyboard_(keyboard), line_(line) {}
 
   TimeOfDay Now() override;
   uint64_t MonotonicMs() override { return MonotonicMilliseconds(); }
@@ -34,7 +34,7 @@ class ConsoleClock : public Clock {
   void WaitForInput(uint32_t maxMs, bool watchLine) override;
 
  private:
-  ConsoleKeyboard& keyboard_;
+  TerminalKeyboard& keyboard_;
   LineInput line_;
 };
 

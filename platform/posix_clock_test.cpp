@@ -62,14 +62,14 @@ class ConsoleClockTest : public testing::Test {
   }
 
   PseudoTerminal terminal;
-  ConsoleKeyboard keyboard{terminal.slave};
+  TerminalKeyboard keyboard{terminal.slave};
   ConsoleClock clock{keyboard, {LineHandle, LineHolds}};
   CountingLine line;
   Line* savedLine = nullptr;
 };
 
 TEST(ConsoleClock, TimeOfDayIsTheLocalWallClock) {
-  ConsoleKeyboard keyboard(-1);
+  TerminalKeyboard keyboard(-1);
   ConsoleClock clock(keyboard, {LineHandle, LineHolds});
   auto secondOfDay = [] {
     time_t now = time(nullptr);

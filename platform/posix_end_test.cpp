@@ -11,9 +11,9 @@
 #include <string>
 
 #include "platform/child_process.h"
-#include "platform/posix_console.h"
 #include "platform/posix_platform.h"
 #include "platform/restore_hooks.h"
+#include "platform/terminal_keyboard.h"
 #include "testing/forked_child.h"
 #include "testing/pseudo_terminal.h"
 #include "testing/temp_dir.h"
@@ -28,7 +28,7 @@ void ReportingHook() {
   if (write(hookReport, "R", 1) != 1) _exit(3);
 }
 
-ConsoleKeyboard* childKeyboard = nullptr;
+TerminalKeyboard* childKeyboard = nullptr;
 void RestoreChildKeyboard() { childKeyboard->RestoreMode(); }
 
 // What the child's hooks reported, once the child is gone.
@@ -60,7 +60,7 @@ TEST(PosixEnd, EndingSignalsEndTheRunWith255AndPutTheTerminalBack) {
     PseudoTerminal terminal;
     ASSERT_GE(terminal.slave, 0);
     termios before = terminal.Settings();
-    ConsoleKeyboard keyboard(terminal.slave);
+    TerminalKeyboard keyboard(terminal.slave);
     int report[2];
     ASSERT_EQ(pipe(report), 0);
     pid_t child = ForkChild([&] {

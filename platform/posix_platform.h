@@ -1,5 +1,5 @@
 // The POSIX implementations behind the seam, one per interface, each in its
-// own file: posix_files.cpp, the keyboard and clock in posix_console.cpp and
+// own file: posix_files.cpp, the keyboard and clock in terminal_keyboard.cpp and
 // posix_clock.cpp, the end of the run in posix_end.cpp, and the FOSSIL
 // stand-in in fossil_line.cpp over the line backends (line_*.cpp).
 #pragma once
@@ -29,7 +29,6 @@ HostPath ToHostPath(std::string_view dosName, std::string_view directory = {});
 // What the host path leads to now against the open file: the same file
 // (device and inode), another one, or nothing; "" leads nowhere.
 NameCheck CheckHostPath(FileHandle h, const std::string& path);
-Keyboard& PosixKeyboard();
 Clock& PosixClock();
 ProcessEnd& PosixProcessEnd();
 Line& FossilLine();
@@ -45,9 +44,5 @@ bool FossilLineHoldsInput();
 // and SIGPIPE and SIGXFSZ are ignored so that a write to a closed line or
 // past the file size limit is just a failure.
 void InstallSignalHandling();
-
-// Puts a terminal keyboard in raw mode for the run (the door only: the
-// picker never reads keys and may read its entries from standard input).
-void StartLocalKeyboard();
 
 }  // namespace platform

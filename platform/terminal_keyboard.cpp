@@ -1,6 +1,6 @@
-// The local keyboard of posix_console.h and the production one on standard
-// input, whose raw mode is undone by a restore hook on every way out.
-#include "platform/posix_console.h"
+// The terminal keyboard of terminal_keyboard.h and the production one on
+// standard input, whose raw mode is undone by a restore hook on every way out.
+#include "platform/terminal_keyboard.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -20,14 +20,13 @@ constexpr uint8_t kBreakKey = 3;
 constexpr uint8_t kBackspace = 8;
 constexpr uint8_t kBreakExitCode = 255;
 
-ConsoleKeyboard localKeyboard(kStandardInput);
+TerminalKeyboard localKeyboard(kStandardInput);
 
 void RestoreLocalKeyboard() { localKeyboard.RestoreMode(); }
 
 }  // namespace
 
-ConsoleKeyboard& LocalConsoleKeyboard() { return localKeyboard; }
-Keyboard& PosixKeyboard() { return localKeyboard; }
+TerminalKeyboard& PosixKeyboard() { return localKeyboard; }
 
 void StartLocalKeyboard() {
   if (!localKeyboard.StartRawMode()) return;
@@ -37,13 +36,13 @@ void StartLocalKeyboard() {
   std::atexit(RunRestoreHooks);
 }
 
-bool ConsoleKeyboard::KeyWaiting() {
+bool TerminalKeyboard::KeyWaiting() {
   Fill(0);
   EndIfInputIsOver();
   return decoder_.HasKey();
 }
 
-uint8_t ConsoleKeyboard::ReadKey() {
+uint8_t TerminalKeyboard::ReadKey() {
   for (;;) {
     if (decoder_.HasKey()) return decoder_.TakeKey();
     EndIfInputIsOver();
@@ -57,7 +56,7 @@ uint8_t ConsoleKeyboard::ReadKey() {
   }
 }
 
-bool ConsoleKeyboard::StartRawMode() {
+bool TerminalKeyboard::StartRawMode() {
   if (raw_ || !isatty(fd_) || tcgetattr(fd_, &saved_) != 0) return false;
   termios raw = saved_;
   raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
@@ -73,13 +72,13 @@ bool ConsoleKeyboard::StartRawMode() {
   return true;
 }
 
-void ConsoleKeyboard::RestoreMode() {
+void TerminalKeyboard::RestoreMode() {
   if (!raw_) return;
   tcsetattr(fd_, TCSANOW, &saved_);
   raw_ = false;
 }
 
-int ConsoleKeyboard::PendingLimitMs(uint64_t nowMs) const {
+int TerminalKeyboard::PendingLimitMs(uint64_t nowMs) const {
   if (!decoder_.Pending()) return -1;
   uint64_t deadline = decoder_.DeadlineMs();
   if (deadline <= nowMs) return 0;
@@ -87,7 +86,7 @@ int ConsoleKeyboard::PendingLimitMs(uint64_t nowMs) const {
   return left > INT_MAX ? INT_MAX : static_cast<int>(left);
 }
 
-void ConsoleKeyboard::Fill(int timeoutMs) {
+void TerminalKeyboard::Fill(int timeoutMs) {
   if (ended_) return;
   pollfd p = {fd_, POLLIN, 0};
   int ready = poll(&p, 1, timeoutMs);
@@ -114,12 +113,12 @@ void ConsoleKeyboard::Fill(int timeoutMs) {
   decoder_.Expire(now);
 }
 
-void ConsoleKeyboard::EndOfInput() {
+void TerminalKeyboard::EndOfInput() {
   ended_ = true;
   decoder_.Finish();
 }
 
-void ConsoleKeyboard::EndIfInputIsOver() {
+void TerminalKeyboard::EndIfInputIsOver() {
   if (ended_ && endOfInputEndsRun_ && !decoder_.HasKey()) ThePlatform().end->End(kBreakExitCode);
 }
 

@@ -1,6 +1,6 @@
-// The held console output of held_console.h and the run's one instance,
+// The held console output of console_output.h and the run's one instance,
 // flushed by WaitForInput and by a restore hook on every way out.
-#include "platform/held_console.h"
+#include "platform/console_output.h"
 
 #include <algorithm>
 #include <cstring>
@@ -88,10 +88,10 @@ void HoldConsoleOutput() {
   if (heldConsole) return;
   heldConsole.emplace(*ThePlatform().files);
   ThePlatform().files = &*heldConsole;
-  AddRestoreHook(FlushHeldConsole);
+  AddRestoreHook(FlushConsoleOutput);
 }
 
-void FlushHeldConsole() {
+void FlushConsoleOutput() {
   if (heldConsole) heldConsole->Flush();
 }
 

@@ -2,7 +2,7 @@
 // set and put back (also after the break key, in a child process), the
 // terminal's keys as PC keys, the lone Escape, the break key, and the end of
 // the keyboard's input in a remote and in a local call.
-#include "platform/posix_console.h"
+#include "platform/terminal_keyboard.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ namespace {
 
 using namespace std::string_literals;
 
-class ConsoleKeyboardTest : public testing::Test {
+class TerminalKeyboardTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_GE(terminal.slave, 0);
@@ -45,11 +45,11 @@ class ConsoleKeyboardTest : public testing::Test {
   }
 
   PseudoTerminal terminal;
-  ConsoleKeyboard keyboard{terminal.slave};
+  TerminalKeyboard keyboard{terminal.slave};
   termios before = {};
 };
 
-TEST_F(ConsoleKeyboardTest, RawModeForTheRunThenTheSettingsAsBefore) {
+TEST_F(TerminalKeyboardTest, RawModeForTheRunThenTheSettingsAsBefore) {
   ASSERT_TRUE(keyboard.StartRawMode());
   termios raw = terminal.Settings();
   EXPECT_FALSE(raw.c_lflag & ECHO);
@@ -66,16 +66,16 @@ TEST_F(ConsoleKeyboardTest, RawModeForTheRunThenTheSettingsAsBefore) {
   EXPECT_TRUE(SameSettings(terminal.Settings(), before));
 }
 
-TEST(ConsoleKeyboard, PipeNeedsNoRawMode) {
+TEST(TerminalKeyboard, PipeNeedsNoRawMode) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
-  ConsoleKeyboard keyboard(fds[0]);
+  TerminalKeyboard keyboard(fds[0]);
   EXPECT_FALSE(keyboard.StartRawMode());
   close(fds[0]);
   close(fds[1]);
 }
 
-TEST_F(ConsoleKeyboardTest, TerminalKeysArriveAsPcKeys) {
+TEST_F(TerminalKeyboardTest, TerminalKeysArriveAsPcKeys) {
   struct Case {
     const char* name;
     std::string typed;
@@ -108,7 +108,7 @@ TEST_F(ConsoleKeyboardTest, TerminalKeysArriveAsPcKeys) {
   keyboard.RestoreMode();
 }
 
-TEST_F(ConsoleKeyboardTest, LoneEscapeIsTheEscapeKey) {
+TEST_F(TerminalKeyboardTest, LoneEscapeIsTheEscapeKey) {
   ASSERT_TRUE(keyboard.StartRawMode());
   ASSERT_TRUE(terminal.Type("\x1b"));
   EXPECT_EQ(keyboard.ReadKey(), 27);
@@ -117,7 +117,7 @@ TEST_F(ConsoleKeyboardTest, LoneEscapeIsTheEscapeKey) {
   keyboard.RestoreMode();
 }
 
-TEST_F(ConsoleKeyboardTest, KeyWaitingLeavesTheKey) {
+TEST_F(TerminalKeyboardTest, KeyWaitingLeavesTheKey) {
   ASSERT_TRUE(keyboard.StartRawMode());
   EXPECT_FALSE(keyboard.KeyWaiting());
   ASSERT_TRUE(terminal.Type("q"));
@@ -128,14 +128,14 @@ TEST_F(ConsoleKeyboardTest, KeyWaitingLeavesTheKey) {
   keyboard.RestoreMode();
 }
 
-ConsoleKeyboard* childKeyboard = nullptr;
+TerminalKeyboard* childKeyboard = nullptr;
 void RestoreChildKeyboard() { childKeyboard->RestoreMode(); }
 
 // Starts a child that reads keys from the terminal in raw mode as the run's
 // keyboard, with the production end of the run; returns once it is reading.
 // The child closes its copy of the terminal's master side, so that the
 // terminal goes away when the test closes it.
-pid_t StartReadingChild(PseudoTerminal& terminal, ConsoleKeyboard& keyboard,
+pid_t StartReadingChild(PseudoTerminal& terminal, TerminalKeyboard& keyboard,
                         bool endOfInputEndsRun) {
   int ready[2];
   if (pipe(ready) != 0) return -1;
@@ -160,7 +160,7 @@ pid_t StartReadingChild(PseudoTerminal& terminal, ConsoleKeyboard& keyboard,
   return child;
 }
 
-TEST_F(ConsoleKeyboardTest, BreakKeyEndsTheRunWith255AndPutsTheTerminalBack) {
+TEST_F(TerminalKeyboardTest, BreakKeyEndsTheRunWith255AndPutsTheTerminalBack) {
   pid_t child = StartReadingChild(terminal, keyboard, false);
   ASSERT_GT(child, 0);
   EXPECT_FALSE(terminal.Settings().c_lflag & ICANON) << "the child runs in raw mode";
@@ -169,14 +169,14 @@ TEST_F(ConsoleKeyboardTest, BreakKeyEndsTheRunWith255AndPutsTheTerminalBack) {
   EXPECT_TRUE(SameSettings(terminal.Settings(), before));
 }
 
-TEST_F(ConsoleKeyboardTest, HangUpInALocalCallEndsTheRunWith255) {
+TEST_F(TerminalKeyboardTest, HangUpInALocalCallEndsTheRunWith255) {
   pid_t child = StartReadingChild(terminal, keyboard, true);
   ASSERT_GT(child, 0);
   terminal.HangUp();
   EXPECT_EQ(WaitForChild(child, kWaitWithoutLimit).exitCode, 255);
 }
 
-TEST_F(ConsoleKeyboardTest, HangUpInARemoteCallJustEndsTheLocalKeys) {
+TEST_F(TerminalKeyboardTest, HangUpInARemoteCallJustEndsTheLocalKeys) {
   ASSERT_TRUE(keyboard.StartRawMode());
   ThrowingEnd end;
   terminal.HangUp();
@@ -187,7 +187,7 @@ TEST_F(ConsoleKeyboardTest, HangUpInARemoteCallJustEndsTheLocalKeys) {
 
 // Keys typed before the input ends are delivered, a pending Escape too;
 // only then does a local call end.
-TEST(ConsoleKeyboard, KeysBeforeTheEndOfInputStillArrive) {
+TEST(TerminalKeyboard, KeysBeforeTheEndOfInputStillArrive) {
   struct Case {
     const char* name;
     bool endsRun;
@@ -200,7 +200,7 @@ TEST(ConsoleKeyboard, KeysBeforeTheEndOfInputStillArrive) {
     std::string_view typed = "a\x1b[Bb\x1b";
     ASSERT_EQ(write(fds[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
     close(fds[1]);
-    ConsoleKeyboard keyboard(fds[0]);
+    TerminalKeyboard keyboard(fds[0]);
     keyboard.SetEndOfInputEndsRun(c.endsRun);
     ThrowingEnd end;
     std::string keys;
@@ -221,11 +221,11 @@ TEST(ConsoleKeyboard, KeysBeforeTheEndOfInputStillArrive) {
   }
 }
 
-TEST(ConsoleKeyboard, BreakKeyFromAPipeEndsTheRunToo) {
+TEST(TerminalKeyboard, BreakKeyFromAPipeEndsTheRunToo) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   ASSERT_EQ(write(fds[1], "x\x03y", 3), 3);  // the break key amid other keys
-  ConsoleKeyboard keyboard(fds[0]);
+  TerminalKeyboard keyboard(fds[0]);
   ThrowingEnd end;
   try {
     keyboard.KeyWaiting();

@@ -21,9 +21,9 @@
 
 namespace platform {
 
-class ConsoleKeyboard : public Keyboard {
+class TerminalKeyboard : public Keyboard {
  public:
-  explicit ConsoleKeyboard(int fd) : fd_(fd) {}
+  explicit TerminalKeyboard(int fd) : fd_(fd) {}
 
   bool KeyWaiting() override;
   uint8_t ReadKey() override;
@@ -59,7 +59,12 @@ class ConsoleKeyboard : public Keyboard {
   KeyDecoder decoder_;
 };
 
-// The keyboard on standard input that PosixKeyboard() returns.
-ConsoleKeyboard& LocalConsoleKeyboard();
+// The local keyboard of the run, on standard input.
+TerminalKeyboard& PosixKeyboard();
+
+// Puts that keyboard in raw mode for the run when it is a terminal (the
+// door only: the picker never reads keys and may read its entries from
+// standard input).
+void StartLocalKeyboard();
 
 }  // namespace platform

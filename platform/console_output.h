@@ -56,6 +56,6 @@ class HeldConsoleFiles final : public ForwardingFiles {
 // and registers its end-of-run flush (the door only).
 void HoldConsoleOutput();
 // Writes out what that one holds; nothing before HoldConsoleOutput.
-void FlushHeldConsole();
+void FlushConsoleOutput();
 
 }  // namespace platform

@@ -1,7 +1,7 @@
 // Tests of the held console output: standard output is held and goes out
 // whole and in order, other handles pass straight through, and a failure
 // found when held bytes go out reaches the next write.
-#include "platform/held_console.h"
+#include "platform/console_output.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +56,7 @@ IoResult WriteText(Files& files, FileHandle h, std::string_view text) {
   return files.Write(h, reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
-TEST(HeldConsole, HoldsStandardOutputUntilFlushedThenWritesItAtOnce) {
+TEST(ConsoleOutput, HoldsStandardOutputUntilFlushedThenWritesItAtOnce) {
   RecordingFiles inner;
   HeldConsoleFiles held(inner);
   for (char c : std::string("\x1B[0m\x1B[2Jhello")) {
@@ -72,7 +72,7 @@ TEST(HeldConsole, HoldsStandardOutputUntilFlushedThenWritesItAtOnce) {
   EXPECT_EQ(inner.writes.size(), 1u);
 }
 
-TEST(HeldConsole, OtherHandlesPassStraightThrough) {
+TEST(ConsoleOutput, OtherHandlesPassStraightThrough) {
   RecordingFiles inner;
   HeldConsoleFiles held(inner);
   WriteText(held, kStandardOutput, "screen");
@@ -82,7 +82,7 @@ TEST(HeldConsole, OtherHandlesPassStraightThrough) {
   EXPECT_EQ(inner.writes, (std::vector<W>{{kStandardError, "error"}, {7, "entry\r\n"}}));
 }
 
-TEST(HeldConsole, AFullBufferGoesOutByItselfInOrder) {
+TEST(ConsoleOutput, AFullBufferGoesOutByItselfInOrder) {
   RecordingFiles inner;
   HeldConsoleFiles held(inner);
   std::string bytes;
@@ -105,7 +105,7 @@ TEST(HeldConsole, AFullBufferGoesOutByItselfInOrder) {
   EXPECT_EQ(out, bytes);
 }
 
-TEST(HeldConsole, CallsOnStandardOutputPutTheHeldBytesOutFirst) {
+TEST(ConsoleOutput, CallsOnStandardOutputPutTheHeldBytesOutFirst) {
   struct Case {
     const char* name;
     void (*call)(Files&, FileHandle);
@@ -131,7 +131,7 @@ TEST(HeldConsole, CallsOnStandardOutputPutTheHeldBytesOutFirst) {
   }
 }
 
-TEST(HeldConsole, AFailedFlushIsTheAnswerOfTheNextWriteOnly) {
+TEST(ConsoleOutput, AFailedFlushIsTheAnswerOfTheNextWriteOnly) {
   RecordingFiles inner;
   HeldConsoleFiles held(inner);
   WriteText(held, kStandardOutput, "lost");
@@ -149,7 +149,7 @@ TEST(HeldConsole, AFailedFlushIsTheAnswerOfTheNextWriteOnly) {
   EXPECT_EQ(inner.writes, (std::vector<W>{{kStandardOutput, "y"}}));
 }
 
-TEST(HeldConsole, AWriteThatFillsTheBufferOnAFailingScreenReportsTheFailure) {
+TEST(ConsoleOutput, AWriteThatFillsTheBufferOnAFailingScreenReportsTheFailure) {
   RecordingFiles inner;
   inner.failCode = 5;
   HeldConsoleFiles held(inner);
