@@ -23,7 +23,7 @@ std::string CodeMeaning(uint16_t code) {
     case 5:
       return "access denied";
     case 36:
-      return "no lock to be had";
+      return "the file system gives no locks";
     case 101:
       return "the disk is full";
     case 150:
