@@ -2,9 +2,10 @@
 """A UTF-8 caller with the trial host's --caller-charset utf-8: the door's
 CP437 screen (box drawing, the 0xFE in front of a line) reaches the caller's
 terminal as UTF-8, and what the caller types in UTF-8 reaches the door as
-CP437, a character CP437 lacks dropped; the door itself, its local screen
-and the entries file stay CP437. Without the option the caller gets the
-door's bytes as they are."""
+CP437, a character CP437 lacks dropped, on the door's telnet line and on
+its console through the bridge alike; the door itself, its local screen and
+the entries file stay CP437. Without the option the caller gets the door's
+bytes as they are."""
 import unittest
 
 from caller_screen_test import SAVING, farewell, message_at
@@ -36,7 +37,14 @@ class CallerCharset(unittest.TestCase):
         return caller
 
     def test_a_utf8_caller_sees_and_types_the_doors_characters(self):
-        host = self.host('--caller-charset', 'utf-8')
+        # The door's telnet line, then its console through the bridge, which
+        # speaks no telnet.
+        for handover in ((), ('--drop-file', 'door32', '--handover', 'stdio')):
+            with self.subTest(handover=handover):
+                self.utf8_call(handover)
+
+    def utf8_call(self, handover):
+        host = self.host('--caller-charset', 'utf-8', *handover)
         caller = self.call(host)
         caller.wait_for('the CP437 screen as UTF-8', screen_and_field)
         caller.type('naïve €!'.encode())
@@ -54,9 +62,11 @@ class CallerCharset(unittest.TestCase):
         self.assertEqual(host.door_file('pelnix.dat'), b'na\x8bve !\r\n')
         caller.received.decode('utf-8')  # nothing but UTF-8 reached the terminal
         self.assertIn('╔════════╗'.encode(), caller.received)
-        local = host.screen_log(1)
-        self.assertIn(SCREEN, local, 'the local screen keeps the door\'s CP437')
-        self.assertIn(b'na\x8bve !', local)
+        if not handover:
+            local = host.screen_log(1)
+            self.assertIn(SCREEN, local, 'the local screen keeps the door\'s CP437')
+            self.assertIn(b'na\x8bve !', local)
+        host.close()
 
     def test_without_the_option_the_caller_gets_the_doors_bytes(self):
         host = self.host()
