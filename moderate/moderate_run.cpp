@@ -73,28 +73,31 @@ void NoteEndMarker(std::string& err, std::string_view bytes, const EntryList& li
          " from it on are no entries and stay as they are\n";
 }
 
-Failure Run(platform::Files& files, const ModerateOptions& options, ShownAs as, ModerateRun& run) {
-  std::string path;
-  if (Failure f = FindEntriesFile(files, options, path); f.Failed()) return f;
-
-  if (options.action == ModerateAction::kList || options.dryRun) {
-    std::string bytes;
-    if (Failure f = ReadEntries(files, path, bytes); f.Failed()) return f;
-    EntryList list = ListEntries(bytes);
-    Shown shown{bytes, list, as};
+// The listing, or what a removal would take (--dry-run): read without the
+// lock, as the picker reads.
+Failure ShowEntries(platform::Files& files, const ModerateOptions& options, ShownAs as,
+                    const std::string& path, ModerateRun& run) {
+  std::string bytes;
+  if (Failure f = ReadEntries(files, path, bytes); f.Failed()) return f;
+  EntryList list = ListEntries(bytes);
+  Shown shown{bytes, list, as};
+  if (options.action == ModerateAction::kList) {
+    for (std::size_t n = 1; n <= list.lines.size(); ++n) shown.Entry(run.out, n);
+  } else {
     std::vector<std::size_t> chosen;
-    if (options.action == ModerateAction::kList) {
-      for (std::size_t n = 1; n <= list.lines.size(); ++n) shown.Entry(run.out, n);
-    } else {
-      if (Failure f = Choose(options, bytes, list, path, chosen); f.Failed()) return f;
-      for (std::size_t n : chosen) shown.Entry(run.out, n);
-      run.err += path + ": " + Plural(chosen.size(), "entry", "entries") +
-                 " would go (--dry-run: nothing was changed)\n";
-    }
-    NoteEndMarker(run.err, bytes, list, path);
-    return {};
+    if (Failure f = Choose(options, bytes, list, path, chosen); f.Failed()) return f;
+    for (std::size_t n : chosen) shown.Entry(run.out, n);
+    run.err += path + ": " + Plural(chosen.size(), "entry", "entries") +
+               " would go (--dry-run: nothing was changed)\n";
   }
+  NoteEndMarker(run.err, bytes, list, path);
+  return {};
+}
 
+// The removal, chosen on the bytes as read under the lock; what went is
+// shown once the new file is in place.
+Failure RemoveEntries(platform::Files& files, const ModerateOptions& options, ShownAs as,
+                      const std::string& path, ModerateRun& run) {
   std::string removedLines;
   std::size_t removed = 0;
   bool replaced = false;
@@ -115,6 +118,15 @@ Failure Run(platform::Files& files, const ModerateOptions& options, ShownAs as, 
   run.out += removedLines;
   run.err += path + ": " + Plural(removed, "entry", "entries") + " removed\n";
   return f;
+}
+
+Failure Run(platform::Files& files, const ModerateOptions& options, ShownAs as, ModerateRun& run) {
+  std::string path;
+  if (Failure f = FindEntriesFile(files, options, path); f.Failed()) return f;
+  if (options.action == ModerateAction::kList || options.dryRun) {
+    return ShowEntries(files, options, as, path, run);
+  }
+  return RemoveEntries(files, options, as, path, run);
 }
 
 }  // namespace
