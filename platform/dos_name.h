@@ -17,14 +17,13 @@ struct DosName {
   static constexpr std::size_t kMaxLength = 79;
 
   constexpr DosName() = default;
-  constexpr DosName(std::string_view name) {  // NOLINT: names convert freely
+  constexpr explicit DosName(std::string_view name) {
     name = name.substr(0, name.find('\0'));
     cut = name.size() > kMaxLength;
     length = static_cast<uint8_t>(std::min(name.size(), kMaxLength));
     std::copy_n(name.data(), length, chars.data());
   }
 
-  constexpr std::size_t Length() const { return length; }
   constexpr bool Empty() const { return length == 0; }
   constexpr std::string_view View() const { return {chars.data(), length}; }
 

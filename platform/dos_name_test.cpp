@@ -31,7 +31,6 @@ TEST(DosName, EndsAtANulAndKeepsTheFirst79Characters) {
     SCOPED_TRACE(c.what);
     DosName name(c.given);
     EXPECT_EQ(name.View(), c.kept);
-    EXPECT_EQ(name.Length(), c.kept.size());
     EXPECT_EQ(name.Empty(), c.kept.empty());
     EXPECT_EQ(name.cut, c.cut);
   }
