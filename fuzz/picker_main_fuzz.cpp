@@ -24,6 +24,7 @@
 #include "common/text_file.h"
 #include "fuzz/models.h"
 #include "picker/picker_main.h"
+#include "platform/dos_name.h"
 #include "testing/fake_platform.h"
 
 namespace {
@@ -33,9 +34,9 @@ void Fail(const char* what) {
   std::abort();
 }
 
-// A name as a text file uses it: its first 79 bytes, up to a NUL.
+// A name as a text file uses it.
 std::string FileName(const std::string& line) {
-  return line.substr(0, std::min<std::size_t>(line.find('\0'), 79));
+  return std::string(platform::DosName(line).View());
 }
 
 }  // namespace
