@@ -64,7 +64,7 @@ KeyCode TranslateCursorKey(uint8_t finalChar) {
 // A local call never reads the line while it waits, so the wait leaves the
 // line out too.
 void IdleBetweenPolls() {
-  platform::ThePlatform().clock->WaitForInput(kPollIdleMs, !DoorState.LocalMode);
+  platform::ThePlatform().wait->WaitForInput(kPollIdleMs, !DoorState.LocalMode);
 }
 
 // The first byte of a key: in LocalMode from the local keyboard only,
@@ -125,13 +125,14 @@ KeyCode ReadKeyCode() {
 
 void Pause(uint16_t hundredths) {
   platform::Clock& clock = *platform::ThePlatform().clock;
+  platform::Wait& wait = *platform::ThePlatform().wait;
   const uint64_t start = clock.MonotonicMs();
   const uint64_t length = uint64_t{hundredths} * 10;
   for (;;) {
     if (KeyWaiting()) return;
     const uint64_t elapsed = clock.MonotonicMs() - start;
     if (elapsed >= length) return;
-    clock.WaitForInput(static_cast<uint32_t>(std::min<uint64_t>(kPollIdleMs, length - elapsed)),
-                       !DoorState.LocalMode);
+    wait.WaitForInput(static_cast<uint32_t>(std::min<uint64_t>(kPollIdleMs, length - elapsed)),
+                      !DoorState.LocalMode);
   }
 }

@@ -190,10 +190,10 @@ TEST(KeyInput, WaitForFirstCharAsksSidesInOrderAndIdles) {
     if (!c.remote.empty()) run.line.Deliver(c.remote, 100);
     EXPECT_EQ(ReadKeyCode(), c.key);
     EXPECT_EQ(run.trace.Joined(), c.trace);
-    EXPECT_EQ(run.clock.waits, 2);
+    EXPECT_EQ(run.wait.waits, 2);
     EXPECT_EQ(run.clock.monotonicMs, 100u);
     // A local call never reads the line, so its idle waits leave it out.
-    EXPECT_EQ(run.clock.lastWaitWatchedLine, !c.localMode);
+    EXPECT_EQ(run.wait.lastWatchedLine, !c.localMode);
   }
 }
 
@@ -233,7 +233,7 @@ TEST(KeyInput, PauseZeroReturnsAfterOneTest) {
   FakeKit fake;
   Pause(0);
   EXPECT_EQ(fake.trace.Joined(), "status kbhit status peek status");
-  EXPECT_EQ(fake.clock.waits, 0);
+  EXPECT_EQ(fake.wait.waits, 0);
 }
 
 TEST(KeyInput, WaitingKeyEndsEveryPauseAndStaysUnread) {
@@ -284,9 +284,9 @@ TEST(KeyInput, PauseLastsItsLengthWhateverTheWallClockDoes) {
     FakeKit run;
     run.clock.SetTimeOfDay(c.start);
     if (c.setDuringPause) {
-      run.clock.onLineFlush = [&run, &c, watchdog = run.clock.onLineFlush] {
+      run.wait.onWait = [&run, &c, watchdog = run.wait.onWait] {
         watchdog();
-        if (run.clock.waits == 5) run.clock.SetTimeOfDay(*c.setDuringPause);
+        if (run.wait.waits == 5) run.clock.SetTimeOfDay(*c.setDuringPause);
       };
     }
     std::optional<int> ended = platform::RunToEnd([] { Pause(110); });
@@ -307,7 +307,7 @@ TEST(KeyInput, LastIdleWaitOfPauseIsCutToWhatRemains) {
   FakeKit fake;
   // 3 ms pass before every idle wait: after 20 rounds of 53 ms, 40 ms remain
   // of the 1100, and the last wait asks for those 40 only.
-  fake.clock.onLineFlush = [&fake] { fake.clock.Advance(3); };
+  fake.wait.onWait = [&fake] { fake.clock.Advance(3); };
   Pause(110);
   EXPECT_EQ(fake.clock.monotonicMs, 1103u);
 }

@@ -1,5 +1,8 @@
 // Production binding of the seam.
+#include "platform/fossil_line.h"
+#include "platform/posix_clock.h"
 #include "platform/posix_platform.h"
+#include "platform/posix_wait.h"
 #include "platform/standard_streams.h"
 #include "platform/terminal_keyboard.h"
 
@@ -12,6 +15,7 @@ void BindPosixPlatform() {
   p.keyboard = &PosixKeyboard();
   p.line = &FossilLine();
   p.clock = &PosixClock();
+  p.wait = &PosixWait();
   p.end = &PosixProcessEnd();
   InstallSignalHandling();
 }

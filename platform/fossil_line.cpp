@@ -18,7 +18,6 @@
 #include "platform/error_line.h"
 #include "platform/line_backend.h"
 #include "platform/line_choice.h"
-#include "platform/posix_platform.h"
 #include "platform/restore_hooks.h"
 
 namespace platform {

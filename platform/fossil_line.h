@@ -1,5 +1,5 @@
-// The FOSSIL stand-in: FossilLine() (posix_platform.h) is the caller's line
-// behind the six driver requests. Initialise picks the line for its port
+// The FOSSIL stand-in: FossilLine() is the caller's line behind the six
+// driver requests. Initialise picks the line for its port
 // from FOSSIL_COM<port+1>, or else FOSSIL_COM, or else /dev/ttyS<port>, and
 // says on standard error, in one line, why a line did not open (and
 // Deinitialise why a `none` line could not carry a remote call). Send holds
@@ -11,10 +11,21 @@
 
 #include <cstddef>
 
+#include "platform/platform.h"
+
 namespace platform {
 
 // Bytes Send holds before it puts them on the wire by itself.
 constexpr std::size_t kTransmitBufferSize = 4096;
+
+Line& FossilLine();
+
+// What a wait watches on the line (posix_wait.h): the open line's
+// descriptor, -1 when there is none or once it has hung up; and whether the
+// line holds received bytes it has already read, so a wait never sleeps on
+// them.
+int FossilLineWaitHandle();
+bool FossilLineHoldsInput();
 
 // The end-of-run restore hook that the first successful Initialise
 // registers: puts the held bytes on the wire (giving up on a line that

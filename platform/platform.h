@@ -1,6 +1,7 @@
 // The platform seam: every call from the system's code to the outside world
-// (files, the local keyboard, the time of day, the caller's line and the end
-// of the run) goes through one of the interfaces below. Production binds the
+// (files, the local keyboard, the time of day, the wait between polls, the
+// caller's line and the end of the run) goes through one of the interfaces
+// below. Production binds the
 // POSIX implementations at start-up (BindPosixPlatform); tests bind fakes.
 // Failures are reported as DOS error codes (0 = success) from one errno map.
 #pragma once
@@ -136,11 +137,19 @@ class Clock {
   virtual TimeOfDay Now() = 0;
   // Milliseconds on a monotonic clock: not moved by midnight or clock changes.
   virtual uint64_t MonotonicMs() = 0;
-  // Releases the CPU between polls: flushes the console and the line, then
-  // blocks until the keyboard (or, when watchLine is set, the line) has
-  // input or hangs up, or at most maxMs pass. A local call leaves the line
-  // out, since it never reads from it and unread bytes there would end
-  // every wait at once.
+};
+
+// The idle time between the kit's polls, which releases the CPU.
+class Wait {
+ public:
+  virtual ~Wait() = default;
+  // Puts out what the console output and the line hold, so the screen and
+  // the caller see everything first; then returns at once when a key or a
+  // received byte is already held, else blocks until the keyboard (or, when
+  // watchLine is set, the line) has input or hangs up, or at most maxMs
+  // pass. A local call leaves the line out, since it never reads from it
+  // and unread bytes there would end every wait at once. The caller polls
+  // again afterwards: a wait may end early for no reason it can see.
   virtual void WaitForInput(uint32_t maxMs, bool watchLine) = 0;
 };
 
@@ -156,6 +165,7 @@ struct Platform {
   Keyboard* keyboard = nullptr;
   Line* line = nullptr;
   Clock* clock = nullptr;
+  Wait* wait = nullptr;
   ProcessEnd* end = nullptr;
 };
 

@@ -29,15 +29,7 @@ HostPath ToHostPath(std::string_view dosName, std::string_view directory = {});
 // What the host path leads to now against the open file: the same file
 // (device and inode), another one, or nothing; "" leads nowhere.
 NameCheck CheckHostPath(FileHandle h, const std::string& path);
-Clock& PosixClock();
 ProcessEnd& PosixProcessEnd();
-Line& FossilLine();
-
-// What WaitForInput blocks on besides the keyboard: the open line's
-// descriptor, -1 when there is none. The line reports whether bytes it
-// already holds are waiting, so a wait never sleeps on them.
-int FossilLineWaitHandle();
-bool FossilLineHoldsInput();
 
 // Installs the signal handling of the run: SIGINT, SIGHUP and SIGTERM end it
 // with exit code 255, fatal signals restore the terminal and the line first,

@@ -10,7 +10,6 @@
 #include <cstdlib>
 
 #include "platform/posix_clock.h"
-#include "platform/posix_platform.h"
 #include "platform/restore_hooks.h"
 
 namespace platform {

@@ -30,13 +30,6 @@ TimeOfDay FakeClock::Now() {
   return t;
 }
 
-void FakeClock::WaitForInput(uint32_t maxMs, bool watchLine) {
-  ++waits;
-  lastWaitWatchedLine = watchLine;
-  if (onLineFlush) onLineFlush();
-  Advance(std::max<uint32_t>(maxMs, 1));
-}
-
 void FakeClock::Advance(uint64_t ms) {
   monotonicMs += ms;
   wallMs = (wallMs + ms) % kDayMs;
@@ -44,6 +37,15 @@ void FakeClock::Advance(uint64_t ms) {
 
 void FakeClock::SetTimeOfDay(TimeOfDay t) {
   wallMs = t.hour * 3600000ull + t.minute * 60000ull + t.second * 1000ull + t.hundredths * 10ull;
+}
+
+// ---- wait
+
+void FakeWait::WaitForInput(uint32_t maxMs, bool watchLine) {
+  ++waits;
+  lastWatchedLine = watchLine;
+  if (onWait) onWait();
+  clock_.Advance(std::max<uint32_t>(maxMs, 1));
 }
 
 // ---- line
@@ -220,8 +222,9 @@ FakePlatform::FakePlatform(Files& realFiles) : files(realFiles), saved_(ThePlatf
   p.keyboard = &keyboard;
   p.line = &line;
   p.clock = &clock;
+  p.wait = &wait;
   p.end = &end;
-  clock.onLineFlush = [this] { line.Flush(); };
+  wait.onWait = [this] { line.Flush(); };
 }
 
 FakePlatform::~FakePlatform() { ThePlatform() = saved_; }

@@ -1,5 +1,5 @@
 // Test doubles of the platform seam: a clock that moves only when the test or
-// a wait moves it, a scripted line and keyboard whose bytes arrive at chosen
+// the fake wait moves it, a scripted line and keyboard whose bytes arrive at chosen
 // times, files that capture the standard streams and inject faults over the
 // in-memory disk (memory_files.h) or other files, and an end of the run that
 // throws RunEnded so a test sees the exit code without a child process.
@@ -36,8 +36,6 @@ class FakeClock : public Clock {
  public:
   TimeOfDay Now() override;
   uint64_t MonotonicMs() override { return monotonicMs; }
-  // Moves both clocks by maxMs (at least 1 ms, so no wait loop can spin).
-  void WaitForInput(uint32_t maxMs, bool watchLine) override;
 
   void Advance(uint64_t ms);
   // Sets the wall clock without moving the monotonic one (a clock change).
@@ -45,9 +43,25 @@ class FakeClock : public Clock {
 
   uint64_t monotonicMs = 0;
   uint64_t wallMs = 0;  // milliseconds since midnight, wraps at 24 h
+};
+
+// A wait that lasts its whole time on the fake clock: it moves the clock by
+// maxMs (at least 1 ms, so no wait loop can spin).
+class FakeWait : public Wait {
+ public:
+  explicit FakeWait(FakeClock& clock) : clock_(clock) {}
+
+  void WaitForInput(uint32_t maxMs, bool watchLine) override;
+
   int waits = 0;
-  bool lastWaitWatchedLine = false;
-  std::function<void()> onLineFlush;  // a wait flushes the line first
+  bool lastWatchedLine = false;
+  // Called at the start of every wait, where the real wait flushes the
+  // console and the line; FakePlatform flushes its line there, and tests
+  // add a watchdog on the fake time or move the clock.
+  std::function<void()> onWait;
+
+ private:
+  FakeClock& clock_;
 };
 
 // Bytes that become available at a moment of the fake clock.
@@ -199,6 +213,7 @@ class FakePlatform {
 
   Trace trace;
   FakeClock clock;
+  FakeWait wait{clock};
   FakeLine line{clock, trace};
   FakeKeyboard keyboard{clock, trace};
   MemoryFiles disk;

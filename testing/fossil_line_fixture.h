@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "platform/fossil_line.h"
-#include "platform/posix_platform.h"
 #include "testing/stderr_capture.h"
 
 namespace platform {

@@ -42,7 +42,7 @@ struct CallKit : platform::FakePlatform {
     DoorState.ComPort = 1;
     PendingIoError = 0;
     OpenConsole(platform::kStandardOutput);
-    clock.onLineFlush = [this] {
+    wait.onWait = [this] {
       if (clock.monotonicMs > kWatchdogMs) end.End(253);
     };
   }
