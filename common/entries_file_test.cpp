@@ -18,7 +18,7 @@
 
 #include "common/io_error.h"
 #include "platform/forwarding_files.h"
-#include "platform/posix_platform.h"
+#include "platform/posix_files.h"
 #include "testing/fake_platform.h"
 #include "testing/temp_dir.h"
 

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "moderate/whole_file.h"
-#include "platform/posix_platform.h"
+#include "platform/posix_files.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include <utility>
 
 #include "platform/forwarding_files.h"
-#include "platform/posix_platform.h"
+#include "platform/posix_files.h"
 #include "testing/temp_dir.h"
 
 namespace {

@@ -13,6 +13,7 @@
 
 #include "moderate/moderate_run.h"
 #include "platform/platform.h"
+#include "platform/posix_files.h"
 #include "platform/posix_platform.h"
 #include "platform/program_info.h"
 

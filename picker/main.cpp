@@ -4,6 +4,7 @@
 #include "common/text_file.h"
 #include "picker/picker_main.h"
 #include "platform/platform.h"
+#include "platform/posix_platform.h"
 #include "platform/program_info.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/error_line.h"
-#include "platform/posix_platform.h"
+#include "platform/posix_files.h"
 #include "testing/stderr_capture.h"
 #include "testing/temp_dir.h"
 

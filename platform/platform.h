@@ -2,7 +2,8 @@
 // (files, the local keyboard, the time of day, the wait between polls, the
 // caller's line and the end of the run) goes through one of the interfaces
 // below. Production binds the
-// POSIX implementations at start-up (BindPosixPlatform); tests bind fakes.
+// POSIX implementations at start-up (BindPosixPlatform, posix_platform.h);
+// tests bind fakes.
 // Failures are reported as DOS error codes (0 = success) from one errno map.
 #pragma once
 
@@ -183,10 +184,5 @@ std::string_view CommandLineText();
 std::string_view ProgramName();
 // An environment variable's value, "" when it is not set.
 std::string_view EnvironmentValue(const char* name);
-
-// Holds closed standard streams open on /dev/null, binds the POSIX
-// implementations and installs the run's signal handling (posix_platform.h
-// has the door's extra start-up call for the keyboard).
-void BindPosixPlatform();
 
 }  // namespace platform

@@ -5,10 +5,11 @@
 // action so the board and the shell see what happened. What the door holds
 // back for standard output and the line goes out in restore hooks, so
 // _exit loses nothing.
+#include "platform/posix_end.h"
+
 #include <signal.h>
 #include <unistd.h>
 
-#include "platform/posix_platform.h"
 #include "platform/restore_hooks.h"
 
 namespace platform {

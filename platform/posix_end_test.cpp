@@ -3,6 +3,8 @@
 // exit code 255 with the terminal put back, fatal signals still kill the
 // process by their own name, and a write to a closed pipe or past the file
 // size limit is just a failure.
+#include "platform/posix_end.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -11,7 +13,7 @@
 #include <string>
 
 #include "platform/child_process.h"
-#include "platform/posix_platform.h"
+#include "platform/posix_files.h"
 #include "platform/restore_hooks.h"
 #include "platform/terminal_keyboard.h"
 #include "testing/forked_child.h"

@@ -4,6 +4,8 @@
 // looked up case-insensitively in its directory. Every failure leaves as a
 // DOS code through DosErrorCode and is kept, with the path that was tried
 // and the system's reason, for ReportFailure; interrupted calls are retried.
+#include "platform/posix_files.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -21,7 +23,6 @@
 #include "platform/dos_name.h"
 #include "platform/error_line.h"
 #include "platform/file_failure.h"
-#include "platform/posix_platform.h"
 
 namespace platform {
 namespace {

@@ -1,6 +1,8 @@
 // The POSIX files: DOS names over host paths, the errno-to-DOS-code map as
 // the files report it, writes that stop short, the character-device test,
 // locks and the close-on-exec flag. Everything runs in a temporary directory.
+#include "platform/posix_files.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -15,7 +17,6 @@
 #include <vector>
 
 #include "platform/dos_error.h"
-#include "platform/posix_platform.h"
 #include "testing/temp_dir.h"
 
 namespace platform {

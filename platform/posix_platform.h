@@ -1,40 +1,17 @@
-// The POSIX implementations behind the seam, one per interface, each in its
-// own file: posix_files.cpp, the keyboard and clock in terminal_keyboard.cpp and
-// posix_clock.cpp, the end of the run in posix_end.cpp, and the FOSSIL
-// stand-in in fossil_line.cpp over the line backends (line_*.cpp).
+// The production binding of the seam (posix_platform.cpp): every program
+// calls BindPosixPlatform once at start-up. The implementations it binds
+// each have their own header: posix_files.h, terminal_keyboard.h,
+// fossil_line.h (over the line backends of line_backend.h), posix_clock.h,
+// posix_wait.h
+// and posix_end.h.
 #pragma once
-
-#include <cstdint>
-#include <string>
-#include <string_view>
-
-#include "platform/platform.h"
 
 namespace platform {
 
-Files& PosixFiles();
-
-// The host path a DOS name leads to by the rules of the POSIX files' Open,
-// a relative name taken from `directory` (a host path; the working
-// directory when empty). When a directory on the way is missing: its code
-// and errno, with the whole path that was tried.
-struct HostPath {
-  std::string path;
-  uint16_t code = 0;
-  int err = 0;
-  bool nameCut = false;  // the name was longer than the 79 characters that count
-};
-HostPath ToHostPath(std::string_view dosName, std::string_view directory = {});
-
-// What the host path leads to now against the open file: the same file
-// (device and inode), another one, or nothing; "" leads nowhere.
-NameCheck CheckHostPath(FileHandle h, const std::string& path);
-ProcessEnd& PosixProcessEnd();
-
-// Installs the signal handling of the run: SIGINT, SIGHUP and SIGTERM end it
-// with exit code 255, fatal signals restore the terminal and the line first,
-// and SIGPIPE and SIGXFSZ are ignored so that a write to a closed line or
-// past the file size limit is just a failure.
-void InstallSignalHandling();
+// Holds closed standard streams open on /dev/null, binds the POSIX
+// implementations and installs the run's signal handling. The door then
+// starts its keyboard (StartLocalKeyboard, terminal_keyboard.h) and holds
+// its console output (HoldConsoleOutput, console_output.h).
+void BindPosixPlatform();
 
 }  // namespace platform

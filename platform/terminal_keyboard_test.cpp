@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/child_process.h"
-#include "platform/posix_platform.h"
+#include "platform/posix_end.h"
 #include "platform/restore_hooks.h"
 #include "testing/fake_platform.h"
 #include "testing/forked_child.h"

@@ -1,7 +1,10 @@
-// Production binding of the seam.
+// The production binding of posix_platform.h.
+#include "platform/posix_platform.h"
+
 #include "platform/fossil_line.h"
 #include "platform/posix_clock.h"
-#include "platform/posix_platform.h"
+#include "platform/posix_end.h"
+#include "platform/posix_files.h"
 #include "platform/posix_wait.h"
 #include "platform/standard_streams.h"
 #include "platform/terminal_keyboard.h"
