@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the GCC build, then the Clang build under
+# Checks the formatting, then builds and runs every test: the GCC build, then the Clang build under
 # AddressSanitizer and UndefinedBehaviorSanitizer (both with the tests and
 # warnings as errors), then a sysop's plain builds, the install and the
 # package, then every fuzz target for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/ensure-packages.sh cmake g++ clang libgtest-dev libgmock-dev libclang-rt-14-dev \
-  faketime inetutils-telnet python3 python3-pyte e2fsprogs groff-base
+  faketime inetutils-telnet python3 python3-pyte e2fsprogs groff-base clang-format-14
+
+# The sources as the committed .clang-format lays them out.
+scripts/check-format.sh
 
 jobs=$(nproc)
 run_suite() {  # build directory, then CMake options

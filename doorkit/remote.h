@@ -8,8 +8,8 @@
 #include "common/short_text.h"
 
 // The two carrier-loss messages.
-extern const ShortText kHangUpMessage;      // 0xFE " BUMMER! User hanged up on ya " BEL
-extern const ShortText kCarrierLostMessage; // 0xFE " CARRIER LOST! " BEL
+extern const ShortText kHangUpMessage;       // 0xFE " BUMMER! User hanged up on ya " BEL
+extern const ShortText kCarrierLostMessage;  // 0xFE " CARRIER LOST! " BEL
 
 bool CarrierPresent();
 // Returns while the carrier is present or LocalMode is set; otherwise ends
