@@ -5,8 +5,6 @@
 #include "doorkit/door_startup.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -39,9 +37,8 @@ struct DoorStartupTest : ::testing::Test {
     dir.workingDirectory = kBoard;
     dir.Put("bbs/CONFIG.RA", Pattern(kConfigRecordSize));
     dir.Put("node5/EXITINFO.BBS", ExitInfo());
-    setenv("RA", raDir.c_str(), 1);
+    kit.environment.values["RA"] = raDir;
   }
-  ~DoorStartupTest() override { unsetenv("RA"); }
 
   // What a new run starts with; a run ended by a failure leaves it pending.
   void Reset() {
@@ -151,9 +148,9 @@ TEST_F(DoorStartupTest, ConfigIsLookedForThroughRa) {
     SCOPED_TRACE(c.name);
     Reset();
     if (c.ra) {
-      setenv("RA", c.ra->c_str(), 1);
+      kit.environment.values["RA"] = *c.ra;
     } else {
-      unsetenv("RA");
+      kit.environment.values.erase("RA");
     }
     std::optional<int> ended = Start("5 2 " + nodeDir);
     ASSERT_FALSE(kit.files.openedNames.empty());

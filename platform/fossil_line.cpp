@@ -12,8 +12,8 @@
 
 #include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "platform/error_line.h"
 #include "platform/line_backend.h"
@@ -84,11 +84,11 @@ class FossilDriver final : public Line {
     std::string own = "FOSSIL_COM" + std::to_string(portParameter);
     std::string source;
     LineChoice choice;
-    if (const char* v = std::getenv(own.c_str()); v != nullptr && *v != '\0') {
-      source = own + "=" + v;
+    if (std::string_view v = EnvironmentValue(own.c_str()); !v.empty()) {
+      source = own + "=" + std::string(v);
       choice = ParseLineChoice(v, portParameter);
-    } else if (const char* all = std::getenv("FOSSIL_COM"); all != nullptr && *all != '\0') {
-      source = std::string("FOSSIL_COM=") + all;
+    } else if (std::string_view all = EnvironmentValue("FOSSIL_COM"); !all.empty()) {
+      source = "FOSSIL_COM=" + std::string(all);
       choice = ParseLineChoice(all, portParameter);
     } else {
       choice.kind = LineChoice::Kind::kDevice;

@@ -1,11 +1,12 @@
 // The FOSSIL stand-in: FossilLine() is the caller's line behind the six
-// driver requests. Initialise picks the line for its port
-// from FOSSIL_COM<port+1>, or else FOSSIL_COM, or else /dev/ttyS<port>, and
-// says on standard error, in one line, why a line did not open (and
-// Deinitialise why a `none` line could not carry a remote call). Send holds
-// bytes in a transmit buffer that goes on the wire when it is full, on
-// Flush (every wait for input flushes), on Deinitialise and at the end of
-// the run. One port is open at a time; requests on any other port are
+// driver requests. Initialise picks the line for its port from
+// FOSSIL_COM<port+1>, or else FOSSIL_COM, or else /dev/ttyS<port>, reading
+// the variables from the bound environment, and says on standard error, in
+// one line, why a line did not open (and Deinitialise why a `none` line
+// could not carry a remote call). Send holds bytes in a transmit buffer
+// that goes on the wire when it is full, on Flush (every wait for input
+// flushes), before Receive waits, on Deinitialise and at the end of the
+// run. One port is open at a time; requests on any other port are
 // harmless and answer "nothing".
 #pragma once
 

@@ -294,7 +294,7 @@ TEST_F(FossilSocketTest, BadValuesSayWhyInOneLine) {
     line.Flush();
     line.Deinitialise(c.port);
     EXPECT_EQ(FossilLineWaitHandle(), -1);
-    if (!c.variable.empty()) unsetenv(c.variable.c_str());
+    if (!c.variable.empty()) UnsetLine(c.variable);
   }
 }
 

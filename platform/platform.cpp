@@ -1,7 +1,6 @@
 // The bound platform and the command line, shared by every implementation.
 #include "platform/platform.h"
 
-#include <cstdlib>
 #include <string>
 
 namespace platform {
@@ -37,8 +36,7 @@ std::string_view CommandLineText() { return commandLine; }
 std::string_view ProgramName() { return programName; }
 
 std::string_view EnvironmentValue(const char* name) {
-  const char* value = std::getenv(name);
-  return value == nullptr ? std::string_view() : std::string_view(value);
+  return ThePlatform().environment->Value(name);
 }
 
 }  // namespace platform

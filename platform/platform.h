@@ -1,7 +1,7 @@
 // The platform seam: every call from the system's code to the outside world
 // (files, the local keyboard, the time of day, the wait between polls, the
-// caller's line and the end of the run) goes through one of the interfaces
-// below. Production binds the
+// caller's line, the environment and the end of the run) goes through one
+// of the interfaces below. Production binds the
 // POSIX implementations at start-up (BindPosixPlatform, posix_platform.h);
 // tests bind fakes.
 // Failures are reported as DOS error codes (0 = success) from one errno map.
@@ -154,6 +154,14 @@ class Wait {
   virtual void WaitForInput(uint32_t maxMs, bool watchLine) = 0;
 };
 
+// The environment the program was started with.
+class Environment {
+ public:
+  virtual ~Environment() = default;
+  // A variable's value, "" when it is not set.
+  virtual std::string_view Value(const char* name) = 0;
+};
+
 // The end of the run: restores the terminal and the line, then exits.
 class ProcessEnd {
  public:
@@ -167,6 +175,7 @@ struct Platform {
   Line* line = nullptr;
   Clock* clock = nullptr;
   Wait* wait = nullptr;
+  Environment* environment = nullptr;
   ProcessEnd* end = nullptr;
 };
 
@@ -182,7 +191,7 @@ std::string_view CommandLineText();
 // The name the program was started under, without its directory; "" when
 // there was none.
 std::string_view ProgramName();
-// An environment variable's value, "" when it is not set.
+// A variable's value in the bound environment, "" when it is not set.
 std::string_view EnvironmentValue(const char* name);
 
 }  // namespace platform

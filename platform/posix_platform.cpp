@@ -4,6 +4,7 @@
 #include "platform/fossil_line.h"
 #include "platform/posix_clock.h"
 #include "platform/posix_end.h"
+#include "platform/posix_environment.h"
 #include "platform/posix_files.h"
 #include "platform/posix_wait.h"
 #include "platform/standard_streams.h"
@@ -19,6 +20,7 @@ void BindPosixPlatform() {
   p.line = &FossilLine();
   p.clock = &PosixClock();
   p.wait = &PosixWait();
+  p.environment = &PosixEnvironment();
   p.end = &PosixProcessEnd();
   InstallSignalHandling();
 }

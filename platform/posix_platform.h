@@ -2,8 +2,7 @@
 // calls BindPosixPlatform once at start-up. The implementations it binds
 // each have their own header: posix_files.h, terminal_keyboard.h,
 // fossil_line.h (over the line backends of line_backend.h), posix_clock.h,
-// posix_wait.h
-// and posix_end.h.
+// posix_wait.h, posix_environment.h and posix_end.h.
 #pragma once
 
 namespace platform {

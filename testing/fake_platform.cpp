@@ -210,6 +210,13 @@ void FakeFiles::ReportFailure(uint16_t code, std::string_view note) {
   failureReports.push_back(std::to_string(code) + " " + std::string(note));
 }
 
+// ---- environment
+
+std::string_view FakeEnvironment::Value(const char* name) {
+  auto found = values.find(name);
+  return found == values.end() ? std::string_view() : std::string_view(found->second);
+}
+
 // ---- end and binding
 
 void FakeEnd::End(uint8_t exitCode) { throw RunEnded{exitCode}; }
@@ -223,6 +230,7 @@ FakePlatform::FakePlatform(Files& realFiles) : files(realFiles), saved_(ThePlatf
   p.line = &line;
   p.clock = &clock;
   p.wait = &wait;
+  p.environment = &environment;
   p.end = &end;
   wait.onWait = [this] { line.Flush(); };
 }

@@ -1,9 +1,9 @@
 // Test doubles of the platform seam: a clock that moves only when the test or
-// the fake wait moves it, a scripted line and keyboard whose bytes arrive at chosen
-// times, files that capture the standard streams and inject faults over the
-// in-memory disk (memory_files.h) or other files, and an end of the run that
-// throws RunEnded so a test sees the exit code without a child process.
-// FakePlatform binds them all.
+// the fake wait moves it, a scripted line and keyboard whose bytes arrive at
+// chosen times, files that capture the standard streams and inject faults
+// over the in-memory disk (memory_files.h) or other files, an environment
+// the test fills, and an end of the run that throws RunEnded so a test sees
+// the exit code without a child process. FakePlatform binds them all.
 //
 // Every poll and request is also written to a shared trace, one token each,
 // so tests can check the order in which the kit asks: "kbhit" (keyboard
@@ -177,6 +177,28 @@ class FakeFiles : public ForwardingFiles {
   std::map<FileHandle, std::string> names_;  // the name each open handle was asked by
 };
 
+// The environment as a small table the test fills: a name that is not in
+// it is not set.
+class FakeEnvironment : public Environment {
+ public:
+  std::string_view Value(const char* name) override;
+
+  std::map<std::string, std::string> values;
+};
+
+// A FakeEnvironment bound alone for as long as it lives, for the tests of
+// the real line, where nothing else is fake.
+class BoundEnvironment : public FakeEnvironment {
+ public:
+  BoundEnvironment() : saved_(ThePlatform().environment) { ThePlatform().environment = this; }
+  ~BoundEnvironment() override { ThePlatform().environment = saved_; }
+  BoundEnvironment(const BoundEnvironment&) = delete;
+  BoundEnvironment& operator=(const BoundEnvironment&) = delete;
+
+ private:
+  Environment* saved_;
+};
+
 struct RunEnded {
   uint8_t exitCode;
 };
@@ -218,6 +240,7 @@ class FakePlatform {
   FakeKeyboard keyboard{clock, trace};
   MemoryFiles disk;
   FakeFiles files;
+  FakeEnvironment environment;
   FakeEnd end;
 
  private:

@@ -1,5 +1,6 @@
-// Shared by the FossilLine tests: a fixture that gives each test a clean
-// FOSSIL_COM environment and releases the line afterwards, and byte helpers
+// Shared by the FossilLine tests: a fixture that gives each test an
+// environment of its own, empty but for the FOSSIL_COM variables it sets,
+// and releases the line afterwards, and byte helpers
 // for descriptors and for the line; with the capture of standard error of
 // stderr_capture.h, where a line says why it did not open.
 #pragma once
@@ -7,7 +8,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,25 +16,21 @@
 #include <vector>
 
 #include "platform/fossil_line.h"
+#include "testing/fake_platform.h"
 #include "testing/stderr_capture.h"
 
 namespace platform {
 
 class FossilLineTest : public testing::Test {
  protected:
-  void SetUp() override {
-    unsetenv("FOSSIL_COM");
-    for (int k = 1; k <= 300; ++k) unsetenv(("FOSSIL_COM" + std::to_string(k)).c_str());
-  }
   void TearDown() override {
     RestoreFossilLine();
-    for (const std::string& name : set_) unsetenv(name.c_str());
     for (int fd : descriptors_) close(fd);
   }
   void SetLine(const std::string& name, const std::string& value) {
-    setenv(name.c_str(), value.c_str(), 1);
-    set_.push_back(name);
+    environment_.values[name] = value;
   }
+  void UnsetLine(const std::string& name) { environment_.values.erase(name); }
   // Closed when the test ends.
   int Keep(int fd) {
     descriptors_.push_back(fd);
@@ -44,7 +40,7 @@ class FossilLineTest : public testing::Test {
   Line& line = FossilLine();
 
  private:
-  std::vector<std::string> set_;
+  BoundEnvironment environment_;
   std::vector<int> descriptors_;
 };
 
