@@ -64,4 +64,6 @@ void SendText(const ShortText& text) {
   }
 }
 
-void ClearScreen() { SendText("\x1B[0m\x1B[2J"); }
+// The cursor goes home as well: many terminals leave it where it was on a
+// clear, and what follows would be drawn mid-screen.
+void ClearScreen() { SendText("\x1B[0m\x1B[2J\x1B[H"); }

@@ -108,10 +108,10 @@ TEST_F(RemoteTest, PendingFailureStopsOutputBeforeItsFirstCharacter) {
   }
 }
 
-TEST_F(RemoteTest, ClearScreenSendsResetAndClearToBothSides) {
+TEST_F(RemoteTest, ClearScreenSendsResetClearAndHomeToBothSides) {
   ClearScreen();
-  EXPECT_EQ(kit.files.output, kClear);
-  EXPECT_EQ(kit.line.sent, kClear);
+  EXPECT_EQ(kit.files.output, "\x1b[0m\x1b[2J\x1b[H");
+  EXPECT_EQ(kit.line.sent, "\x1b[0m\x1b[2J\x1b[H");
 }
 
 TEST_F(RemoteTest, HangUpBeforeATextEndsTheRunOnTheLocalScreenOnly) {

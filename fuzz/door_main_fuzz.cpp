@@ -37,7 +37,7 @@ void Fail(const char* what) {
 }
 
 const std::string kOld = "old\r\n";
-const std::string kClear = "\x1b[0m\x1b[2J";
+const std::string kClear = "\x1b[0m\x1b[2J\x1b[H";
 const std::string kSaving = "SaViNG youR PeLNiX";
 const std::string kAborting = "aBoRTiNG";
 const std::string kFarewellEnd = "ReTuRNiNG To KoLVeRaN";

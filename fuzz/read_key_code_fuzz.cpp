@@ -235,8 +235,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       if (localMode) Fail("a local call ended for lack of carrier");
       if (!drop || fake.clock.monotonicMs < dropAtMs) Fail("the run ended with the carrier up");
       const std::string& screen = fake.files.output;
-      const std::string hangUp = "\x1b[0m\x1b[2J\xfe BUMMER! User hanged up on ya \a\r\n";
-      const std::string lost = "\x1b[0m\x1b[2J\xfe CARRIER LOST! \a\r\n";
+      const std::string hangUp = "\x1b[0m\x1b[2J\x1b[H\xfe BUMMER! User hanged up on ya \a\r\n";
+      const std::string lost = "\x1b[0m\x1b[2J\x1b[H\xfe CARRIER LOST! \a\r\n";
       if (screen != hangUp && screen != lost) Fail("the local screen shows the wrong ending");
       if (!fake.line.sent.empty()) Fail("bytes sent to the caller after the loss");
       if (!fake.line.deinitialised) Fail("the port was not closed");

@@ -21,7 +21,7 @@ inline const std::string kFossilFailed = "\xfe Error during fossil installationf
 inline const std::string kExitInfoFailed = "\xfe Error while reading EXITINFO.BBS, Halting \r\n";
 
 // The main flow's screens.
-inline const std::string kClear = "\x1b[0m\x1b[2J";
+inline const std::string kClear = "\x1b[0m\x1b[2J\x1b[H";
 // The field of the control file "10", "5", "40", "14".
 inline const std::string kControl = "10\r\n5\r\n40\r\n14\r\n";
 inline const std::string kField = "\x1b[5;10H\x1b[1;33;40m";
