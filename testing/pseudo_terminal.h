@@ -1,5 +1,5 @@
 // A pseudo-terminal whose master side plays the sysop's terminal, for the
-// tests of the local console, the clock and the end of the run, with the
+// tests of the terminal keyboard, the wait and the end of the run, with the
 // comparison of terminal settings (terminal_settings.h) and a wait for input.
 #pragma once
 
