@@ -1,6 +1,8 @@
 // The line editor. It draws only the initial text, each character typed and
 // the blank that erases a character, and relies on the terminal moving the
-// cursor one column for each character it echoes.
+// cursor one column for each character it echoes. Control bytes are never
+// text: stored, a caller's terminal control would act on every later screen
+// that shows the entry.
 #include "doorkit/line_editor.h"
 
 #include "doorkit/door_state.h"
@@ -9,7 +11,12 @@
 
 namespace {
 
-constexpr KeyCode kEndOfFileByte = 0x1A;
+// The byte that most of today's terminals send for the Backspace key.
+constexpr KeyCode kDeleteByte = 127;
+
+// Below this every byte is a control byte; the editing keys among them
+// (8, 13, 27) are handled before the test.
+constexpr KeyCode kFirstTextByte = 32;
 
 ShortText OneChar(uint8_t c) {
   ShortText text;
@@ -34,6 +41,7 @@ ShortText EditLine(const ShortText& initial, uint8_t column, uint8_t row, uint8_
     const KeyCode key = ReadKeyCode();
     switch (key) {
       case KeyBackspace:
+      case kDeleteByte:
         if (count > 0) {
           --count;
           // The column of the removed character, in 8-bit arithmetic.
@@ -53,12 +61,11 @@ ShortText EditLine(const ShortText& initial, uint8_t column, uint8_t row, uint8_
       case KeyDown:
       case KeyUnmapped:
         break;
-      case kEndOfFileByte:
-        // Stored, this byte would end every text file at it: it is refused
-        // like a key without meaning, so the line shown is the line stored.
-        break;
       default:
-        if (text.Length() < maxLength) {
+        // A control byte (0x1A among them, which would end every text file
+        // at it) is refused like a key without meaning, so the line shown is
+        // the line stored.
+        if (key >= kFirstTextByte && text.Length() < maxLength) {
           text.Append(key);
           ++count;
           SendText(OneChar(key));

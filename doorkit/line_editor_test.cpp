@@ -67,6 +67,15 @@ const EditCase kEditCases[] = {
      13,
      "\x1b[5;14H \x1b[5;14H"},
     {"backspace on an empty text does nothing", "", 10, 20, {"\b", "\b", "\r"}, "", 13, ""},
+    {"127 erases as 8 does",
+     "",
+     10,
+     20,
+     {"a", "b", "\x7f", "c", "\r"},
+     "ac",
+     13,
+     "ab\x1b[5;11H \x1b[5;11Hc"},
+    {"127 on an empty text does nothing", "", 10, 20, {"\x7f", "\r"}, "", 13, ""},
     {"typing after a backspace",
      "ab",
      10,
@@ -157,9 +166,6 @@ const CodeCase kCodeCases[] = {
     {"Alt-C", "\0\x2e"s, true, '\xd2'},
     {"Alt-J", "\0\x24"s, true, '\xd3'},
     {"0,254", "\0\xfe"s, true, '\xfe'},
-    {"tab", "\t", true, '\t'},
-    {"byte 127 is not a backspace", "\x7f", true, '\x7f'},
-    {"lone 0", "\0"s, true, '\0'},
     {"byte 204 typed directly", "\xcc", true, '\xcc'},
     {"Up", "\x1b[A", false, 0},
     {"Down", "\x1b[B", false, 0},
@@ -168,7 +174,6 @@ const CodeCase kCodeCases[] = {
     {"byte 200 typed directly", "\xc8", false, 0},
     {"byte 208 typed directly", "\xd0", false, 0},
     {"byte 255 typed directly", "\xff", false, 0},
-    {"0x1A, which would end the entries file", "\x1a", false, 0},
 };
 
 TEST(LineEditor, KeyCodesAddedOrIgnored) {
@@ -180,6 +185,31 @@ TEST(LineEditor, KeyCodesAddedOrIgnored) {
     const std::string expected = c.added ? std::string(1, c.code) : "";
     EXPECT_EQ(std::string(result.View()), expected);
     EXPECT_EQ(kit.SentAfterDrawing(Drawn("\x1b[1;1H", "").size()), expected);
+    EXPECT_EQ(DoorState.EditEndKey, 13);
+  }
+}
+
+// No control byte is text: the ones a terminal acts on (SO switching to line
+// drawing, BEL, FF, LF, VT) would act on every screen that later shows the
+// entry, and 0x1A would end the entries file at it. Each is typed between two
+// letters, which are kept.
+TEST(LineEditor, ControlBytesAreNeitherStoredNorEchoed) {
+  struct Case {
+    const char* name;
+    char byte;
+  };
+  const Case kCases[] = {
+      {"a lone 0", '\0'}, {"1", '\x01'},    {"BEL", '\a'},  {"tab", '\t'},  {"LF", '\n'},
+      {"VT", '\v'},       {"FF", '\f'},     {"SO", '\x0e'}, {"SI", '\x0f'}, {"DC1", '\x11'},
+      {"DC3", '\x13'},    {"0x1A", '\x1a'}, {"FS", '\x1c'}, {"31", '\x1f'},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FakeKit kit;
+    kit.Type({"a", std::string(1, c.byte), "b", "\r"});
+    ShortText result = EditLine("", 1, 1, 20, 7, 0);
+    EXPECT_EQ(std::string(result.View()), "ab");
+    EXPECT_EQ(kit.SentAfterDrawing(Drawn("\x1b[1;1H", "").size()), "ab");
     EXPECT_EQ(DoorState.EditEndKey, 13);
   }
 }

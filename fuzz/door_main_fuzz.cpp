@@ -13,7 +13,7 @@
 // file is shown up to its first 0x1A, on both sides in a remote call and on
 // the local screen only in a local call. The run ends with exit code 0, or
 // 101 on the full disk; the entries file is unchanged or has one whole new
-// line of 1 to the maximum length, without CR or 0x1A, and the message
+// line of 1 to the maximum length, without a control byte or 127, and the message
 // (saving or aborting) says which.
 #include <cstddef>
 #include <cstdint>
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::optional<int> ended = platform::RunToEnd([] { DoorMain(); });
   if (!ended) Fail("DoorMain returned");
 
-  fuzz::TextModel controlModel{control};
+  fuzz::TextModel controlModel{control, 0, true};
   const uint8_t column = ControlValue(controlModel);
   const uint8_t row = ControlValue(controlModel);
   const uint8_t maxLength = ControlValue(controlModel);
@@ -119,8 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (!added.ends_with("\r\n")) Fail("a saved line without its CR LF");
   const std::string line = added.substr(0, added.size() - 2);
   if (line.empty() || line.size() > maxLength) Fail("a saved line of a wrong length");
-  if (line.find_first_of(std::string("\r\x1a", 2)) != std::string::npos) {
-    Fail("a saved line with CR or 0x1A");
+  for (char c : line) {
+    if (static_cast<unsigned char>(c) < 32 || c == '\x7f') Fail("a saved line with a control byte");
   }
   return 0;
 }
