@@ -10,6 +10,11 @@
 // file in place of the old one under the same lock. So the save, once it
 // holds the lock, makes sure the name still leads to the file it has open,
 // and otherwise opens the name again and saves there.
+//
+// The lock is tried rather than waited for: a program that holds it for long
+// (or for ever) must not hold the caller's screen in the transmit buffer or
+// keep a hang-up from being noticed, so between two tries the platform's
+// wait puts all output out and the door watches the carrier.
 #include "common/entries_file.h"
 
 #include <algorithm>
@@ -22,6 +27,13 @@ namespace {
 
 constexpr uint8_t kEndMarker = 0x1A;
 constexpr uint64_t kEndMarkerWindow = 128;
+// TryLock's answers for a lock another holds, and for a file system that
+// keeps none.
+constexpr uint16_t kLockViolation = 33;
+constexpr uint16_t kNoLocks = 36;
+// The wait between two tries of a lock that another holds; it also bounds
+// how late a hang-up meanwhile is seen.
+constexpr uint32_t kLockRetryMs = 50;
 
 using platform::TheFiles;
 
@@ -40,15 +52,50 @@ void CutEndMarker(platform::FileHandle h) {
   SetIoError(TheFiles().Truncate(h, start + static_cast<uint64_t>(marker - tail)));
 }
 
-// Writes the line at the file's present end; undoes a write that stores less.
+// Writes the line at the file's present end and puts it on the disk; undoes
+// a write that stores less or does not reach the disk, so that the caller
+// is told of a saved entry only when it is there.
 void WriteAtEnd(platform::FileHandle h, const uint8_t* line, std::size_t size) {
   platform::SizeResult length = TheFiles().Size(h);
   if (length.code != 0) return SetIoError(length.code);
   if (uint16_t code = TheFiles().Seek(h, length.size); code != 0) return SetIoError(code);
   platform::IoResult wrote = TheFiles().Write(h, line, size);
-  if (wrote.code == 0 && wrote.count == size) return;
+  uint16_t code = wrote.code != 0 ? wrote.code : (wrote.count == size ? 0 : 101);
+  if (code == 0) code = TheFiles().Sync(h);
+  if (code == 0) return;
   TheFiles().Truncate(h, length.size);
-  SetIoError(wrote.code != 0 ? wrote.code : 101);
+  SetIoError(code);
+}
+
+// Takes the lock, trying again while another program holds it: each wait
+// first puts out what the screen and the line hold, and whileWaiting then
+// watches the carrier. Where the file system keeps no locks the file goes
+// without them, said once on standard error. False, with the code pending,
+// when the lock is refused otherwise.
+bool TakeLock(EntriesFile& file) {
+  if (file.unlocked) return true;
+  for (;;) {
+    uint16_t code = TheFiles().TryLock(file.handle);
+    if (code == 0) return true;
+    if (code == kNoLocks) {
+      file.unlocked = true;
+      TheFiles().ReportFailure(kNoLocks, "saves are not locked");
+      return true;
+    }
+    if (code != kLockViolation) {
+      SetIoError(code);
+      return false;
+    }
+    // The line is left out: bytes the caller typed ahead would end every
+    // wait at once.
+    platform::ThePlatform().wait->WaitForInput(kLockRetryMs, false);
+    if (file.whileWaiting != nullptr) file.whileWaiting();
+  }
+}
+
+void ReleaseLock(const EntriesFile& file) {
+  // A release that fails still ends with the handle, at the close.
+  if (!file.unlocked) TheFiles().Unlock(file.handle);
 }
 
 // Opens the name for reading and writing, as the appending open does.
@@ -72,18 +119,15 @@ bool OpenForSaving(EntriesFile& file) {
 bool LockNamedFile(EntriesFile& file) {
   for (bool reopened = false;; reopened = true) {
     if (file.isDevice) return true;
-    if (uint16_t code = TheFiles().Lock(file.handle); code != 0) {
-      SetIoError(code);
-      return false;
-    }
+    if (!TakeLock(file)) return false;
     platform::NameCheck now = TheFiles().CheckName(file.handle, file.name.View());
     if (now == platform::NameCheck::kSameFile || now == platform::NameCheck::kNoneLinked) {
       if (reopened) CutEndMarker(file.handle);
       if (PendingIoError == 0) return true;
-      TheFiles().Unlock(file.handle);
+      ReleaseLock(file);
       return false;
     }
-    TheFiles().Unlock(file.handle);
+    ReleaseLock(file);
     if (now == platform::NameCheck::kNoneUnlinked) {
       SetIoError(2);
       return false;
@@ -97,9 +141,10 @@ bool LockNamedFile(EntriesFile& file) {
 
 }  // namespace
 
-void NameEntriesFile(EntriesFile& file, const ShortText& name) {
+void NameEntriesFile(EntriesFile& file, const ShortText& name, void (*whileWaiting)()) {
   file = EntriesFile{};
   file.name = platform::DosName(name.View());
+  file.whileWaiting = whileWaiting;
 }
 
 void OpenEntriesFile(EntriesFile& file) {
@@ -112,11 +157,9 @@ void OpenEntriesFile(EntriesFile& file) {
   } else {
     TheFiles().Close(reading.handle);
   }
-  if (!OpenForSaving(file) || file.isDevice) return;
-  if (uint16_t code = TheFiles().Lock(file.handle); code != 0) return SetIoError(code);
+  if (!OpenForSaving(file) || file.isDevice || !TakeLock(file)) return;
   CutEndMarker(file.handle);
-  // A release that fails still ends with the handle, at the close.
-  TheFiles().Unlock(file.handle);
+  ReleaseLock(file);
 }
 
 void AppendEntry(EntriesFile& file, const ShortText& entry) {
@@ -133,7 +176,7 @@ void AppendEntry(EntriesFile& file, const ShortText& entry) {
     return SetIoError(wrote.code);
   }
   WriteAtEnd(file.handle, line, size);
-  TheFiles().Unlock(file.handle);
+  ReleaseLock(file);
 }
 
 void CloseEntriesFile(EntriesFile& file) {

@@ -1,20 +1,20 @@
 // Tests of the entries file: the end-marker cut on every open, entries that
-// land whole at the true end while other nodes append, full-disk writes that
-// leave the file as it was, and the lock held only around the cut and the
-// write, and a file replaced or removed under its name before the save. On
+// land whole at the true end while other nodes append, full-disk writes and
+// failed syncs that leave the file as it was, the lock held only around the
+// cut and the write, tried again with the platform's wait while another
+// holds it, a file system without locks, and a file replaced or removed
+// under its name before the save. On
 // the fake platform's in-memory disk, but for another node's lock, a device
 // and a replaced file, where the real disk is the point.
 #include "common/entries_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <deque>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "common/io_error.h"
 #include "platform/forwarding_files.h"
@@ -28,7 +28,9 @@ namespace fs = std::filesystem;
 using platform::FileHandle;
 
 // Forwards to the files it wraps and notes the calls that matter for sharing
-// the file: where the lock is taken and released, every write, sync, close.
+// the file: where the lock is tried and released, every write, sync, close.
+// TryLock gives the scripted answers first, and Sync fails while syncCode is
+// set.
 class RecordingFiles : public platform::ForwardingFiles {
  public:
   using ForwardingFiles::ForwardingFiles;
@@ -44,9 +46,12 @@ class RecordingFiles : public platform::ForwardingFiles {
     Note("close");
     return ForwardingFiles::Close(h);
   }
-  uint16_t Lock(FileHandle h) override {
-    Note("lock");
-    return ForwardingFiles::Lock(h);
+  uint16_t TryLock(FileHandle h) override {
+    Note("trylock");
+    if (lockAnswers.empty()) return ForwardingFiles::TryLock(h);
+    uint16_t answer = lockAnswers.front();
+    lockAnswers.pop_front();
+    return answer;
   }
   uint16_t Unlock(FileHandle h) override {
     Note("unlock");
@@ -54,10 +59,12 @@ class RecordingFiles : public platform::ForwardingFiles {
   }
   uint16_t Sync(FileHandle h) override {
     Note("sync");
-    return ForwardingFiles::Sync(h);
+    return syncCode != 0 ? syncCode : ForwardingFiles::Sync(h);
   }
 
   std::string calls;
+  std::deque<uint16_t> lockAnswers;
+  uint16_t syncCode = 0;
 
  private:
   void Note(const char* call) {
@@ -220,38 +227,109 @@ TEST_F(EntriesFileTest, UseWhileClosedSetsItsCode) {
   EXPECT_EQ(PendingIoError, 103);
 }
 
-// The lock is held around the cut and around the one write of the line, and
-// released in between, so a caller who types slowly holds up no other node;
-// the file reaches the disk before it is closed.
-TEST_F(EntriesFileTest, LocksOnlyAroundTheCutAndTheWriteAndSyncsOnClose) {
+// The lock is held around the cut and around the one write of the line and
+// its sync, and released in between, so a caller who types slowly holds up
+// no other node; the entry is on the disk before the save returns, which is
+// before the door says it was saved.
+TEST_F(EntriesFileTest, LocksOnlyAroundTheCutAndTheWriteAndSyncsTheEntryAtOnce) {
   Store("old\r\n\x1A");
   EntriesFile file;
   Open(file);
-  EXPECT_EQ(recorder_.calls, "close lock truncate unlock");
+  EXPECT_EQ(recorder_.calls, "close trylock truncate unlock");
   recorder_.calls.clear();
   AppendEntry(file, ShortText("abc"));
-  EXPECT_EQ(recorder_.calls, "lock write unlock");
+  EXPECT_EQ(recorder_.calls, "trylock write sync unlock");
   recorder_.calls.clear();
   CloseEntriesFile(file);
   EXPECT_EQ(recorder_.calls, "sync close");
 }
 
-// Another node holds the lock while it writes: the entry waits for it and
-// then goes behind what that node wrote.
+// A save that cannot be put on the disk is no save: the line is cut off
+// again and the sync's code is pending.
+TEST_F(EntriesFileTest, FailedSyncUndoesTheEntry) {
+  Store("old\r\n");
+  EntriesFile file;
+  Open(file);
+  recorder_.syncCode = 162;
+  AppendEntry(file, ShortText("abc"));
+  EXPECT_EQ(PendingIoError, 162);
+  EXPECT_EQ(Stored(), "old\r\n");
+}
+
+// Another program holds the lock: every try that finds it held is followed
+// by one wait of the platform's (which puts the screen and the line out
+// first), leaving the line out so typed-ahead bytes cannot end it at once,
+// and then by the door's watch; the first try that gets it goes on.
+TEST_F(EntriesFileTest, HeldLockIsTriedAgainAfterEachWaitAndWatch) {
+  static int watched;
+  watched = 0;
+  Store("old\r\n");
+  EntriesFile file;
+  NameEntriesFile(file, ShortText(path_), [] { ++watched; });
+  recorder_.lockAnswers = {33, 33};
+  OpenEntriesFile(file);
+  EXPECT_EQ(fake_.wait.waits, 2);
+  EXPECT_EQ(watched, 2);
+  recorder_.lockAnswers = {33, 33, 33};
+  recorder_.calls.clear();
+  AppendEntry(file, ShortText("abc"));
+  EXPECT_EQ(recorder_.calls, "trylock trylock trylock trylock write sync unlock");
+  EXPECT_EQ(fake_.wait.waits, 5);
+  EXPECT_EQ(watched, 5);
+  EXPECT_FALSE(fake_.wait.lastWatchedLine);
+  EXPECT_EQ(PendingIoError, 0);
+  EXPECT_EQ(Stored(), "old\r\nabc\r\n");
+}
+
+// A file system that keeps no locks (36) still gets the whole entry at the
+// end, with no lock asked for again and one report line for the run; any
+// other refusal stops the save with its code and writes nothing.
+TEST_F(EntriesFileTest, LockRefusals) {
+  Store("old\r\n\x1A");
+  EntriesFile file;
+  recorder_.lockAnswers = {36};
+  Open(file);
+  AppendEntry(file, ShortText("abc"));
+  EXPECT_EQ(recorder_.calls, "close trylock truncate write sync");
+  EXPECT_EQ(fake_.files.failureReports, std::vector<std::string>{"36 saves are not locked"});
+  EXPECT_EQ(PendingIoError, 0);
+  EXPECT_EQ(Stored(), "old\r\nabc\r\n");
+  CloseEntriesFile(file);
+
+  EntriesFile other;
+  Open(other);
+  recorder_.lockAnswers = {6};
+  AppendEntry(other, ShortText("def"));
+  EXPECT_EQ(PendingIoError, 6);
+  EXPECT_EQ(Stored(), "old\r\nabc\r\n");
+}
+
+// Another node holds the real lock (the open file description's, on a
+// handle of its own) while it writes: the entry waits for it and then goes
+// behind what that node wrote. The other node finishes during the door's
+// third wait.
 TEST_F(EntriesFileOnDiskTest, EntryWaitsForAnotherNodesLock) {
   dir_.Write("pelnix.dat", "old\r\n");
   EntriesFile file;
   OpenAt(file, path_);
   int other = open(path_.c_str(), O_WRONLY | O_APPEND);
   ASSERT_GE(other, 0);
-  ASSERT_EQ(flock(other, LOCK_EX), 0);
-  std::thread saver([&file] { AppendEntry(file, ShortText("mine")); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(dir_.Read("pelnix.dat"), "old\r\n") << "written while another node held the lock";
-  ASSERT_EQ(write(other, "theirs\r\n", 8), 8);
-  flock(other, LOCK_UN);
-  saver.join();
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  ASSERT_EQ(fcntl(other, F_OFD_SETLK, &whole), 0);
+  int waits = 0;
+  std::string seen;
+  fake_.wait.onWait = [&] {
+    if (++waits < 3) return;
+    if (waits == 3) seen = dir_.Read("pelnix.dat");
+    ASSERT_EQ(write(other, "theirs\r\n", 8), 8);
+    whole.l_type = F_UNLCK;
+    fcntl(other, F_OFD_SETLK, &whole);
+  };
+  AppendEntry(file, ShortText("mine"));
   close(other);
+  EXPECT_EQ(waits, 3);
+  EXPECT_EQ(seen, "old\r\n") << "written while another node held the lock";
   CloseEntriesFile(file);
   EXPECT_EQ(PendingIoError, 0);
   EXPECT_EQ(dir_.Read("pelnix.dat"), "old\r\ntheirs\r\nmine\r\n");
@@ -281,9 +359,10 @@ TEST_F(EntriesFileOnDiskTest, EntryGoesIntoTheFileThatReplacedTheOpenOne) {
     std::string after;
   };
   const Case kCases[] = {
-      {"a rewritten file", "one\r\n", "lock unlock close lock write unlock", "one\r\nmine\r\n"},
-      {"one with an end marker", "one\r\n\x1a tail", "lock unlock close lock truncate write unlock",
+      {"a rewritten file", "one\r\n", "trylock unlock close trylock write sync unlock",
        "one\r\nmine\r\n"},
+      {"one with an end marker", "one\r\n\x1a tail",
+       "trylock unlock close trylock truncate write sync unlock", "one\r\nmine\r\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);

@@ -36,7 +36,7 @@ ShortText EntryText;
 ShortText DoorFileName(const char* name) { return ParamText(4) + ShortText(name); }
 
 void ReadControlFile() {
-  NameSettingsFile(ControlFile, DoorFileName("pelnix.ctl"));
+  NameTextFile(ControlFile, DoorFileName("pelnix.ctl"));
   OpenForReading(ControlFile);
   DoorControl.column = ReadNumberLine(ControlFile);
   DoorControl.row = ReadNumberLine(ControlFile);
@@ -71,7 +71,9 @@ void DoorMain() {
   ReadControlFile();
   ShowScreenFile();
 
-  NameEntriesFile(Entries, DoorFileName("pelnix.dat"));
+  // A lock that another program holds is waited for watching the carrier,
+  // so a caller who hangs up meanwhile ends the run as anywhere else.
+  NameEntriesFile(Entries, DoorFileName("pelnix.dat"), WatchCarrier);
   OpenEntriesFile(Entries);
 
   EntryText = ShortText();

@@ -8,6 +8,10 @@
 namespace platform {
 
 uint16_t DosErrorCode(int err, FileStep step) {
+  if (step == FileStep::kLock) {
+    if (err == EAGAIN || err == EWOULDBLOCK || err == EACCES) return 33;
+    if (err == EOPNOTSUPP || err == EINVAL) return 36;
+  }
   switch (err) {
     case 0:
       return 0;

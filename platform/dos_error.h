@@ -8,8 +8,10 @@ namespace platform {
 
 // What was being done when the failure came: a missing name means "file not
 // found" for the last name of a path and "path not found" for a directory on
-// the way to it, and a full disk is 101 only when writing.
-enum class FileStep : uint8_t { kDirectory, kOpen, kRead, kWrite, kOther };
+// the way to it, a full disk is 101 only when writing, and a lock that
+// another holds is the lock violation (33) only when locking, where a file
+// system without locks (36) also answers that the call is not supported.
+enum class FileStep : uint8_t { kDirectory, kOpen, kRead, kWrite, kLock, kOther };
 
 uint16_t DosErrorCode(int err, FileStep step);
 

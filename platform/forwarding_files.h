@@ -33,6 +33,7 @@ class ForwardingFiles : public Files {
   bool IsCharacterDevice(FileHandle h) override { return inner_.IsCharacterDevice(h); }
   uint16_t Lock(FileHandle h) override { return inner_.Lock(h); }
   uint16_t Unlock(FileHandle h) override { return inner_.Unlock(h); }
+  uint16_t TryLock(FileHandle h) override { return inner_.TryLock(h); }
   uint16_t Sync(FileHandle h) override { return inner_.Sync(h); }
   NameCheck CheckName(FileHandle h, std::string_view dosName) override {
     return inner_.CheckName(h, dosName);

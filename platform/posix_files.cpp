@@ -9,7 +9,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,11 +17,13 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/dos_error.h"
 #include "platform/dos_name.h"
 #include "platform/error_line.h"
 #include "platform/file_failure.h"
+#include "platform/posix_replacement.h"
 
 namespace platform {
 namespace {
@@ -138,6 +139,22 @@ void WaitReady(int fd, short events) {
   }
 }
 
+constexpr const char* kFifo = "is a FIFO, not a file";
+constexpr const char* kSocket = "is a socket, not a file";
+
+int OpenRetrying(const std::string& path, int flags) {
+  int fd;
+  do {
+    fd = open(path.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+bool IsSocketPath(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
 FileAction OpenAction(OpenMode mode) {
   switch (mode) {
     case OpenMode::kReadOnly:
@@ -145,6 +162,7 @@ FileAction OpenAction(OpenMode mode) {
     case OpenMode::kReadWrite:
       return FileAction::kOpenForReadingAndWriting;
     case OpenMode::kCreate:
+    case OpenMode::kReplace:
       break;
   }
   return FileAction::kCreate;
@@ -155,6 +173,14 @@ class PosixFilesImpl : public Files {
   OpenResult Open(std::string_view dosName, OpenMode mode) override {
     HostPath host = ToHostPath(dosName);
     if (host.code != 0) return {-1, FailOpen(host, mode, host.err, host.code)};
+    if (mode == OpenMode::kReplace) {
+      Replacement replacement;
+      if (int fd = CreateReplacement(host.path, replacement); fd >= 0) {
+        open_[fd] = {host.path, host.nameCut, std::move(replacement)};
+        return {fd, 0};
+      }
+      mode = OpenMode::kCreate;  // written in place
+    }
     int flags = O_CLOEXEC | O_NOCTTY;
     switch (mode) {
       case OpenMode::kReadOnly:
@@ -164,23 +190,36 @@ class PosixFilesImpl : public Files {
         flags |= O_RDWR;
         break;
       case OpenMode::kCreate:
+      case OpenMode::kReplace:
         flags |= O_RDWR | O_CREAT | O_TRUNC;
         break;
     }
-    int fd;
-    do {
-      fd = open(host.path.c_str(), flags, 0666);
-    } while (fd < 0 && errno == EINTR);
+    // Without blocking, so that a FIFO with no writer cannot hold the open
+    // and can be looked at; a file leased to a file server may refuse that,
+    // and is then opened as usual.
+    int fd = OpenRetrying(host.path, flags | O_NONBLOCK);
+    if (fd < 0 && errno == EWOULDBLOCK) fd = OpenRetrying(host.path, flags);
     if (fd < 0) {
       int err = errno;
+      // A socket cannot be opened at all, and is refused as a FIFO is.
+      if (err == ENXIO && IsSocketPath(host.path)) return {-1, RefuseSpecial(host, mode, kSocket)};
       return {-1, FailOpen(host, mode, err, DosErrorCode(err, FileStep::kOpen))};
     }
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) st.st_mode = S_IFREG;  // the next call on it reports why
+    if (S_ISDIR(st.st_mode)) {
       close(fd);
       return {-1, FailOpen(host, mode, EISDIR, DosErrorCode(EISDIR, FileStep::kOpen))};
     }
-    open_[fd] = {host.path, host.nameCut};
+    // A FIFO or socket would hold every read until someone else writes.
+    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+      close(fd);
+      return {-1, RefuseSpecial(host, mode, S_ISFIFO(st.st_mode) ? kFifo : kSocket)};
+    }
+    // Files and devices are then read and written as they always were.
+    int status = fcntl(fd, F_GETFL);
+    if (status >= 0) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    open_[fd] = {host.path, host.nameCut, {}};
     return {fd, 0};
   }
 
@@ -248,6 +287,11 @@ class PosixFilesImpl : public Files {
   }
 
   uint16_t Close(FileHandle h) override {
+    if (const Replacement* replacement = ReplacementOf(h)) {
+      DropReplacement(h, *replacement);
+      open_.erase(h);
+      return 0;
+    }
     // An interrupted close has still released the descriptor on Linux, so
     // it is not retried.
     uint16_t code = 0;
@@ -261,8 +305,9 @@ class PosixFilesImpl : public Files {
     return fstat(h, &st) == 0 && S_ISCHR(st.st_mode);
   }
 
-  uint16_t Lock(FileHandle h) override { return Flock(FileAction::kLock, h, LOCK_EX); }
-  uint16_t Unlock(FileHandle h) override { return Flock(FileAction::kUnlock, h, LOCK_UN); }
+  uint16_t Lock(FileHandle h) override { return RecordLock(FileAction::kLock, h, F_OFD_SETLKW); }
+  uint16_t Unlock(FileHandle h) override { return RecordLock(FileAction::kUnlock, h, F_OFD_SETLK); }
+  uint16_t TryLock(FileHandle h) override { return RecordLock(FileAction::kLock, h, F_OFD_SETLK); }
 
   uint16_t Sync(FileHandle h) override {
     int r;
@@ -274,6 +319,16 @@ class PosixFilesImpl : public Files {
       return Fail(FileAction::kSync, h, errno, FileStep::kWrite);
     }
     return 0;
+  }
+
+  uint16_t Replace(FileHandle h) override {
+    const Replacement* replacement = ReplacementOf(h);
+    if (replacement == nullptr) return Files::Replace(h);
+    FileAction failed = FileAction::kSync;
+    int err = CommitReplacement(h, *replacement, failed);
+    uint16_t code = err != 0 ? Fail(failed, h, err, FileStep::kWrite) : 0;
+    open_.erase(h);
+    return code;
   }
 
   // A name whose directory is gone leads nowhere, as one that is gone itself.
@@ -299,7 +354,14 @@ class PosixFilesImpl : public Files {
   struct OpenFile {
     std::string path;
     bool nameCut = false;
+    Replacement replacement;  // of a file opened with kReplace; empty when written in place
   };
+
+  const Replacement* ReplacementOf(FileHandle h) const {
+    auto named = open_.find(h);
+    if (named == open_.end() || named->second.replacement.temporary.empty()) return nullptr;
+    return &named->second.replacement;
+  }
 
   uint16_t FailOpen(const HostPath& host, OpenMode mode, int err, uint16_t code) {
     last_.code = code;
@@ -308,6 +370,13 @@ class PosixFilesImpl : public Files {
     last_.stream = -1;
     last_.path = host.path.empty() ? host.path : AbsolutePath(host.path);
     last_.nameCut = host.nameCut;
+    return code;
+  }
+
+  // Refused as a directory is, with access denied (5).
+  uint16_t RefuseSpecial(const HostPath& host, OpenMode mode, const char* what) {
+    uint16_t code = FailOpen(host, mode, 0, DosErrorCode(EACCES, FileStep::kOpen));
+    last_.reason = what;
     return code;
   }
 
@@ -338,12 +407,25 @@ class PosixFilesImpl : public Files {
     return code;
   }
 
-  uint16_t Flock(FileAction action, FileHandle h, int operation) {
+  // The open file description's lock on the whole file: unlike flock it is
+  // passed on to the server of a network file system, and unlike the
+  // process's record locks it is not let go when any other handle of the
+  // same file is closed. The unlock asks for F_UNLCK, the others F_WRLCK.
+  uint16_t RecordLock(FileAction action, FileHandle h, int command) {
+    struct flock whole {};
+    whole.l_type = action == FileAction::kUnlock ? F_UNLCK : F_WRLCK;
+    whole.l_whence = SEEK_SET;
     int r;
     do {
-      r = flock(h, operation);
+      r = fcntl(h, command, &whole);
     } while (r < 0 && errno == EINTR);
-    return r < 0 ? Fail(action, h, errno, FileStep::kOther) : 0;
+    if (r == 0) return 0;
+    int err = errno;
+    // Another holder is no failure to be reported: the caller tries again.
+    if (command == F_OFD_SETLK && (err == EAGAIN || err == EACCES)) {
+      return DosErrorCode(err, FileStep::kLock);
+    }
+    return Fail(action, h, err, FileStep::kLock);
   }
 
   std::unordered_map<FileHandle, OpenFile> open_;

@@ -9,6 +9,9 @@
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -304,6 +307,9 @@ TEST_F(PosixFilesTest, CharacterDevicesByFstat) {
   close(pipeEnds[1]);
 }
 
+// One kind of lock for every program: the open file description's record
+// lock, which a second handle of the same file (another door, the sysop's
+// tool) is refused while the first holds it, and which flock does not see.
 TEST_F(PosixFilesTest, LockIsExclusiveUntilUnlocked) {
   dir.Write("shared.dat", "");
   OpenResult a = files.Open(dir.PathOf("shared.dat"), OpenMode::kReadWrite);
@@ -311,13 +317,53 @@ TEST_F(PosixFilesTest, LockIsExclusiveUntilUnlocked) {
   ASSERT_EQ(a.code, 0);
   ASSERT_EQ(b.code, 0);
   EXPECT_EQ(files.Lock(a.handle), 0);
-  EXPECT_EQ(flock(b.handle, LOCK_EX | LOCK_NB), -1);
-  EXPECT_EQ(errno, EWOULDBLOCK);
+  EXPECT_EQ(files.TryLock(b.handle), 33);
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  ASSERT_EQ(fcntl(b.handle, F_OFD_GETLK, &probe), 0);
+  EXPECT_EQ(probe.l_type, F_WRLCK) << "not the open file description's lock";
+  EXPECT_EQ(flock(b.handle, LOCK_EX | LOCK_NB), 0) << "flock is another kind of lock";
+  flock(b.handle, LOCK_UN);
+  EXPECT_EQ(files.TryLock(a.handle), 0) << "the holder may take it again";
   EXPECT_EQ(files.Unlock(a.handle), 0);
+  EXPECT_EQ(files.TryLock(b.handle), 0);
+  EXPECT_EQ(files.TryLock(a.handle), 33);
+  EXPECT_EQ(files.Unlock(b.handle), 0);
   EXPECT_EQ(files.Lock(b.handle), 0);
   EXPECT_EQ(files.Unlock(b.handle), 0);
   files.Close(a.handle);
   files.Close(b.handle);
+}
+
+// A FIFO or a socket where a file is expected is refused at once with
+// access denied, as a directory is, in every open mode, whatever waits on
+// its other side; a device opens, and reads and writes as it always did.
+TEST_F(PosixFilesTest, FifoAndSocketAreRefusedLikeADirectory) {
+  ASSERT_EQ(mkfifo(dir.PathOf("fifo").c_str(), 0600), 0);
+  int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = dir.PathOf("socket");
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  socketPath.copy(address.sun_path, socketPath.size());
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  for (const char* name : {"fifo", "socket"}) {
+    for (OpenMode mode : {OpenMode::kReadOnly, OpenMode::kReadWrite, OpenMode::kCreate}) {
+      SCOPED_TRACE(std::string(name) + " mode " + std::to_string(static_cast<int>(mode)));
+      OpenResult r = files.Open(dir.PathOf(name), mode);
+      EXPECT_EQ(r.code, 5);
+      EXPECT_EQ(r.handle, -1);
+    }
+  }
+  close(listener);
+
+  OpenResult null = files.Open("/dev/null", OpenMode::kReadWrite);
+  ASSERT_EQ(null.code, 0);
+  EXPECT_EQ(fcntl(null.handle, F_GETFL) & O_NONBLOCK, 0);
+  const uint8_t byte = 'x';
+  EXPECT_EQ(files.Write(null.handle, &byte, 1).code, 0);
+  files.Close(null.handle);
 }
 
 TEST_F(PosixFilesTest, HandlesAreClosedOnExec) {
@@ -357,6 +403,13 @@ TEST(DosErrorCode, MapsErrnoByStep) {
       {EIO, FileStep::kRead, 162},
       {EIO, FileStep::kWrite, 162},
       {EHOSTDOWN, FileStep::kOther, 162},
+      {EAGAIN, FileStep::kLock, 33},
+      {EACCES, FileStep::kLock, 33},
+      {ENOLCK, FileStep::kLock, 36},
+      {EOPNOTSUPP, FileStep::kLock, 36},
+      {EINVAL, FileStep::kLock, 36},
+      {EINVAL, FileStep::kOpen, 5},
+      {EBADF, FileStep::kLock, 6},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.err);

@@ -52,6 +52,7 @@ class MemoryFiles : public Files {
   // Only this process uses these files, so a lock never waits.
   uint16_t Lock(FileHandle) override { return 0; }
   uint16_t Unlock(FileHandle) override { return 0; }
+  uint16_t TryLock(FileHandle) override { return 0; }
   uint16_t Sync(FileHandle) override { return 0; }
   // Files here are their names: a file put under the name of an open one
   // is that file, so only a name that leads to another key or nowhere
