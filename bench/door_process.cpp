@@ -1,82 +1,137 @@
-// The door run of door_process.h, started as the end-to-end tests start it
-// (testing/door_child.h). Only the door keeps the console's slave side open,
-// so the benchmark sees the console close when the door ends.
+// The program run of door_process.h. The caller on descriptor 3 is started
+// as the end-to-end tests start the door (testing/door_child.h); the caller
+// on the standard streams by the one child launcher. Only the program keeps
+// the console's slave side open, so the benchmark sees the console close
+// when it ends.
 #include "bench/door_process.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "bench/measure.h"
 #include "platform/child_process.h"
+#include "testing/deadline.h"
 #include "testing/door_child.h"
 
 namespace bench {
+namespace {
+
+// The program on standard input and output of one end of a socketpair;
+// the benchmark's end is returned through caller.
+pid_t StartOnStandardStreams(const std::string& program, const platform::TempDir& dir,
+                             const std::vector<std::string>& env, int& caller) {
+  int pair[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pair) != 0) {
+    Fail("socketpair");
+  }
+  platform::ChildPlan plan;
+  plan.program = program;
+  plan.args = {"1", "2", dir.Prefix(), dir.Prefix()};
+  std::vector<std::string> settings = env;
+  settings.push_back("RA=" + dir.Prefix());
+  plan.environment = platform::InheritedEnvironment({"RA", "FOSSIL_COM*"}, settings);
+  plan.directory = dir.Path();
+  // The door's end must block as a board's would: only the benchmark's end
+  // is non-blocking, and a socketpair's ends keep their flags apart.
+  int flags = fcntl(pair[1], F_GETFL);
+  fcntl(pair[1], F_SETFL, flags & ~O_NONBLOCK);
+  plan.descriptors = {{0, pair[1]}, {1, pair[1]}};
+  const pid_t pid = platform::StartChild(plan);
+  close(pair[1]);
+  if (pid < 0) Fail("fork");
+  caller = pair[0];
+  return pid;
+}
+
+}  // namespace
 
 DoorProcess::DoorProcess(const std::string& program, const platform::TempDir& dir,
-                         const std::string& line)
-    : door_(e2e::StartDoor(program, {"1", "2", dir.Prefix(), dir.Prefix()}, dir,
-                           {"FOSSIL_COM2=" + line}, /*rawConsole=*/true)) {
-  close(door_.consoleSlave);
-  door_.consoleSlave = -1;
+                         const std::vector<std::string>& env, CallerSide side) {
+  if (side == CallerSide::kStandardStreams) {
+    pid_ = StartOnStandardStreams(program, dir, env, caller_fd_);
+    return;
+  }
+  e2e::DoorChild door =
+      e2e::StartDoor(program, {"1", "2", dir.Prefix(), dir.Prefix()}, dir, env, true);
+  close(door.consoleSlave);
+  pid_ = door.pid;
+  caller_fd_ = door.caller;
+  console_fd_ = door.consoleMaster;
 }
 
 DoorProcess::~DoorProcess() {
-  if (door_.pid > 0) platform::KillChild(door_.pid);
-  if (door_.caller >= 0) close(door_.caller);
-  if (door_.consoleMaster >= 0) close(door_.consoleMaster);
+  if (pid_ > 0) platform::KillChild(pid_);
+  if (caller_fd_ >= 0) close(caller_fd_);
+  if (console_fd_ >= 0) close(console_fd_);
+}
+
+void DoorProcess::UseCallerSide(int fd) {
+  if (caller_fd_ >= 0) close(caller_fd_);
+  caller_fd_ = fd;
 }
 
 void DoorProcess::SendCaller(std::string_view bytes) {
   while (!bytes.empty()) {
-    ssize_t n = write(door_.caller, bytes.data(), bytes.size());
+    if (caller_fd_ < 0) Fail("the caller's side closed");
+    ssize_t n = write(caller_fd_, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) {
       Pump(10);
       continue;
     }
-    if (n < 0) Fail(std::string("write to the door: ") + std::strerror(errno));
+    if (n < 0) Fail(std::string("write to the program: ") + std::strerror(errno));
     bytes.remove_prefix(static_cast<std::size_t>(n));
+    // What came back is read now, so a program that echoes never waits
+    // for room while the benchmark is still sending.
+    Pump(0);
   }
 }
 
 void DoorProcess::Pump(int timeoutMs) {
-  pollfd fds[2] = {{door_.consoleMaster, POLLIN, 0}, {door_.caller, POLLIN, 0}};
-  nfds_t count = door_.caller >= 0 ? 2 : 1;
-  if (door_.consoleMaster < 0) {
-    fds[0] = fds[1];
-    count = door_.caller >= 0 ? 1 : 0;
-  }
-  // With both sides closed the poll only waits out the time.
+  pollfd fds[2];
+  nfds_t count = 0;
+  if (console_fd_ >= 0) fds[count++] = {console_fd_, POLLIN, 0};
+  if (caller_fd_ >= 0) fds[count++] = {caller_fd_, POLLIN, 0};
+  // With every side closed the poll only waits out the time.
   if (poll(count > 0 ? fds : nullptr, count, timeoutMs) < 0 && errno != EINTR) Fail("poll");
-  // The console's text is read only so that the door never waits for room.
-  if (door_.consoleMaster >= 0 && !e2e::ReadAvailable(door_.consoleMaster, nullptr)) {
-    close(door_.consoleMaster);
-    door_.consoleMaster = -1;
+  if (console_fd_ >= 0 && !e2e::ReadAvailable(console_fd_, &console_)) {
+    close(console_fd_);
+    console_fd_ = -1;
   }
-  if (door_.caller >= 0 && !e2e::ReadAvailable(door_.caller, &caller_)) {
-    close(door_.caller);
-    door_.caller = -1;
+  if (caller_fd_ >= 0 && !e2e::ReadAvailable(caller_fd_, &caller_)) {
+    close(caller_fd_);
+    caller_fd_ = -1;
   }
 }
 
-bool DoorProcess::WaitForCallerBytes(std::size_t total, Clock::time_point deadline) {
-  while (caller_.size() < total) {
-    if (door_.caller < 0 || e2e::MsLeft(deadline) == 0) return false;
+bool DoorProcess::WaitUntil(const std::function<bool()>& done, Clock::time_point deadline) {
+  while (!done()) {
+    if (caller_fd_ < 0 || e2e::MsLeft(deadline) == 0) return false;
     Pump(e2e::MsLeft(deadline));
   }
   return true;
 }
 
-bool DoorProcess::Wait(Clock::time_point deadline, int& exitCode, rusage& usage) {
+bool DoorProcess::Running() {
+  if (pid_ > 0 && platform::WaitForChild(pid_, 0).ended) pid_ = -1;
+  return pid_ > 0;
+}
+
+bool DoorProcess::Stop(Clock::time_point deadline, rusage& usage) {
+  if (pid_ < 0) return false;
+  kill(pid_, SIGTERM);
   for (;;) {
-    const platform::ChildEnd end = platform::WaitForChild(door_.pid, 0);
+    const platform::ChildEnd end = platform::WaitForChild(pid_, 0);
     if (end.ended) {
-      door_.pid = -1;
+      pid_ = -1;
       usage = end.usage;
-      exitCode = end.signal != 0 ? 128 + end.signal : end.exitCode;
       return true;
     }
     if (e2e::MsLeft(deadline) == 0) return false;

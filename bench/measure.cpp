@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "platform/child_process.h"
 
@@ -35,6 +36,26 @@ double CpuSeconds(pid_t pid) {
   unsigned long long user = 0, system = 0;
   fields >> user >> system;
   return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+namespace {
+
+// The number behind "key:" in /proc/PID/status.
+long long StatusField(pid_t pid, const std::string& key) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(key + ":", 0) == 0) return std::stoll(line.substr(key.size() + 1));
+  }
+  Fail("no " + key + " in /proc/" + std::to_string(pid) + "/status");
+}
+
+}  // namespace
+
+long long Wakeups(pid_t pid) { return StatusField(pid, "voluntary_ctxt_switches"); }
+
+double PeakMemoryMB(pid_t pid) {
+  return static_cast<double>(StatusField(pid, "VmHWM")) * 1024.0 / 1e6;
 }
 
 double Percentile(std::vector<double> samples, double q) {
@@ -66,20 +87,6 @@ TimedRun RunProgram(const std::vector<std::string>& argv) {
 }
 
 double MaxRssMB(const rusage& usage) { return static_cast<double>(usage.ru_maxrss) * 1024.0 / 1e6; }
-
-void PrintRow(const std::string& what, const std::string& figure, const std::string& goal,
-              bool met) {
-  const char* verdict = goal.empty() ? "" : met ? "yes" : "NO";
-  std::printf("| %-44s | %-22s | %-18s | %-4s |\n", what.c_str(), figure.c_str(), goal.c_str(),
-              verdict);
-  std::fflush(stdout);
-}
-
-std::string Fixed(double value, int decimals) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
-}
 
 void Fail(const std::string& what) {
   std::fprintf(stderr, "bench: %s\n", what.c_str());

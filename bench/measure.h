@@ -1,7 +1,6 @@
-// What the benchmarks measure with and how they report: a process's CPU
-// time from /proc, percentiles, a timed run of a program with its resource
-// usage, one row of the results table, and the stop of a benchmark that
-// cannot go on.
+// What the benchmarks measure with: a process's CPU time, its wake-ups and
+// its peak memory from /proc, percentiles, a timed run of a program with its resource
+// usage, peak memory, and the stop of a benchmark that cannot go on.
 #pragma once
 
 #include <sys/resource.h>
@@ -16,6 +15,11 @@ namespace bench {
 // /proc/PID/schedstat (nanoseconds) or else /proc/PID/stat (clock ticks).
 double CpuSeconds(pid_t pid);
 
+// How often the process has gone to sleep of its own accord so far
+// (voluntary_ctxt_switches of /proc/PID/status): each is one wake-up, since
+// a process that blocked runs again only when something wakes it.
+long long Wakeups(pid_t pid);
+
 // The value below which the fraction q (0 to 1) of the samples lie.
 double Percentile(std::vector<double> samples, double q);
 
@@ -25,17 +29,18 @@ struct TimedRun {
   rusage usage{};
 };
 
-// Runs argv[0] (looked up on PATH) with standard output and standard error sent to /dev/null.
+// Runs argv[0] (looked up on PATH) with standard output and standard error
+// sent to /dev/null.
 TimedRun RunProgram(const std::vector<std::string>& argv);
 
-// Max RSS from getrusage, in MB (10^6 bytes).
+// Max RSS from getrusage, in MB (10^6 bytes). A child's count includes what
+// it held between fork and exec, the starter's pages: this is the child's
+// own only when the starter is small, as the picker's benchmark is.
 double MaxRssMB(const rusage& usage);
 
-// One row of the table that run.sh heads: what, figure, goal and whether
-// it was met (left blank for a figure without a goal).
-void PrintRow(const std::string& what, const std::string& figure, const std::string& goal,
-              bool met);
-std::string Fixed(double value, int decimals);
+// The running process's peak memory since its exec (VmHWM of
+// /proc/PID/status), in MB.
+double PeakMemoryMB(pid_t pid);
 
 // Stops the benchmark with a message on standard error.
 [[noreturn]] void Fail(const std::string& what);

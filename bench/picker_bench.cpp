@@ -1,80 +1,204 @@
-// The picker's benchmark: the picker on a generated entries file of
-// 1,000,000 lines, timed against `wc -l` reading the same file twice (the
-// picker reads it once to count and again up to the chosen line), and the
-// picker's peak memory. The file is read from the page cache in every run.
-// Usage: picker_bench BIN_DIR. Prints rows of the table run.sh heads.
-#include <exception>
+// The picker on entries files of 1,000,000 and 10,000,000 lines, read from
+// the page cache, round by round against one `wc -l` pass over the same
+// file and against one_pass_count.cpp, which counts the lines by the text
+// files' rules and draws one in the same single pass; and the picker's peak
+// memory. Before it is timed, the one-pass program is held to the picker's
+// count on files that exercise every line rule, and on the big files both
+// are held to `wc -l`.
+// Usage: picker_bench BIN_DIR [--quick] [--head]
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "bench/measure.h"
+#include "bench/report.h"
+#include "testing/run_program.h"
 #include "testing/temp_dir.h"
 
 namespace {
 
-constexpr int kLines = 1000000;
-constexpr int kRounds = 7;
 constexpr char kDisplayStart[] = "\x1B[1;33;40m\x1B[5;10H";
+// Column, row and colour as the picker's console shows them behind the count.
+constexpr char kConsolePlace[] = "10514";
 
-// Entries as callers type them: lengths from 10 to 89, CR LF ends.
-std::string EntriesText() {
-  std::string text;
+// Entries as callers type them: lengths from 10 to 89, CR LF ends; written
+// a piece at a time, so the file never has to fit in memory.
+void WriteEntries(const std::string& path, int lines) {
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) bench::Fail("cannot write " + path);
+  std::string piece;
   uint32_t state = 12345;
-  for (int i = 0; i < kLines; ++i) {
+  for (int i = 0; i < lines; ++i) {
     state = state * 1103515245u + 12345u;
-    std::size_t length = 10 + (state >> 16) % 80;
-    std::string line = "entry " + std::to_string(i) + " ";
-    while (line.size() < length) line += static_cast<char>('a' + (line.size() * 7 + i) % 26);
-    text += line;
-    text += "\r\n";
+    const std::size_t length = 10 + (state >> 16) % 80;
+    const std::size_t start = piece.size();
+    piece += "entry " + std::to_string(i) + " ";
+    while (piece.size() - start < length) {
+      piece +=
+          static_cast<char>('a' + ((piece.size() - start) * 7 + static_cast<std::size_t>(i)) % 26);
+    }
+    piece += "\r\n";
+    if (piece.size() >= (1 << 20)) {
+      std::fwrite(piece.data(), 1, piece.size(), out);
+      piece.clear();
+    }
   }
-  return text;
+  std::fwrite(piece.data(), 1, piece.size(), out);
+  if (std::fclose(out) != 0) bench::Fail("cannot write " + path);
 }
 
-void PickerBench(const std::string& picker) {
-  platform::TempDir dir;
-  std::string entries = dir.PathOf("pelnix.dat");
-  std::string display = dir.PathOf("news.ans");
-  dir.Write("pelnix.dat", EntriesText());
-  dir.Write("pelnix.set", display + "\r\n" + entries + "\r\n10\r\n5\r\n14\r\n");
+// A run to its end with standard output and standard error kept.
+e2e::RunResult Run(const std::string& program, const std::vector<std::string>& args) {
+  e2e::RunOptions options;
+  options.args = args;
+  return e2e::RunProgram(program, options);
+}
 
-  std::vector<std::string> wc{"wc", "-l", entries};
-  bench::RunProgram(wc);  // brings the file into the page cache
-  std::vector<double> pickerSeconds, wcSeconds;
-  double rss = 0;
-  for (int round = 0; round < kRounds; ++round) {
-    bench::TimedRun run = bench::RunProgram({picker, dir.Prefix()});
-    if (run.exitCode != 0 || dir.Read("news.ans").rfind(kDisplayStart, 0) != 0) {
-      bench::Fail("the picker did not write its display file");
+struct Draw {
+  uint64_t count = 0;
+  std::string line;
+};
+
+// The picker's count and chosen line: its console says "Getting Number K
+// Of N" followed directly by the place digits and the line, which the
+// display file holds behind its two sequences.
+Draw PickerDraw(const std::string& picker, const platform::TempDir& dir) {
+  e2e::RunResult run = Run(picker, {dir.Prefix()});
+  const std::string display = dir.Read("news.ans");
+  if (run.exitCode != 0 || display.rfind(kDisplayStart, 0) != 0) {
+    bench::Fail("the picker did not write its display file");
+  }
+  Draw draw;
+  draw.line = display.substr(sizeof kDisplayStart - 1);
+  const std::size_t of = run.errors.find(" Of ");
+  const std::size_t tail = draw.line.size() + sizeof kConsolePlace - 1;
+  if (of == std::string::npos || run.errors.size() < of + 4 + tail) {
+    bench::Fail("the picker's console did not announce the count");
+  }
+  draw.count = std::stoull(run.errors.substr(of + 4, run.errors.size() - tail - of - 4));
+  return draw;
+}
+
+// one_pass_count's output: "CHOSEN COUNT", then the line.
+Draw OnePassDraw(const std::string& counter, const std::string& file) {
+  e2e::RunResult run = Run(counter, {file});
+  const std::size_t blank = run.output.find(' ');
+  const std::size_t end = run.output.find('\n');
+  if (run.exitCode != 0 || blank == std::string::npos || end == std::string::npos) {
+    bench::Fail("one_pass_count failed on " + file);
+  }
+  Draw draw;
+  draw.count = std::stoull(run.output.substr(blank + 1, end - blank - 1));
+  draw.line = run.output.substr(end + 1, run.output.size() - end - 2);
+  return draw;
+}
+
+void WriteSettings(const platform::TempDir& dir) {
+  dir.Write("pelnix.set",
+            dir.PathOf("news.ans") + "\r\n" + dir.PathOf("pelnix.dat") + "\r\n10\r\n5\r\n14\r\n");
+}
+
+// Files where each line rule decides the count; a single line also decides
+// the chosen one.
+void CheckSameRules(const std::string& picker, const std::string& counter) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const std::string longLine(300, 'x');
+  // A CR as the last byte of the first 64 KiB read (both programs read
+  // that much at a time), its LF the first byte of the next.
+  const std::string split = std::string((1 << 16) - 1, 'y') + "\r\nb";
+  const Case kCases[] = {
+      {"empty", ""},
+      {"no line end", "abc"},
+      {"CR LF", "abc\r\n"},
+      {"lone CR", "a\rb"},
+      {"lone LF is a byte", "a\nb\r\n"},
+      {"LF starts the next line", "a\r\n\nb"},
+      {"empty line", "a\r\r\nb"},
+      {"only a line end", "\r\n"},
+      {"CR at the end", "a\rb\r"},
+      {"end marker",
+       "a\r\nb\x1A"
+       "c\r\n"},
+      {"end marker first",
+       "\x1A"
+       "a\r\n"},
+      {"end marker behind a CR", "a\r\x1A\n"},
+      {"255 cut", longLine + "\r\n"},
+      {"CR LF across blocks", split},
+  };
+  platform::TempDir dir;
+  WriteSettings(dir);
+  for (const Case& c : kCases) {
+    dir.Write("pelnix.dat", c.bytes);
+    const Draw mine = PickerDraw(picker, dir);
+    const Draw theirs = OnePassDraw(counter, dir.PathOf("pelnix.dat"));
+    if (mine.count != theirs.count || (mine.count == 1 && mine.line != theirs.line)) {
+      bench::Fail(std::string("one_pass_count and the picker differ on the case ") + c.name + ": " +
+                  std::to_string(theirs.count) + " lines against " + std::to_string(mine.count));
     }
-    pickerSeconds.push_back(run.seconds);
-    rss = std::max(rss, bench::MaxRssMB(run.usage));
-    double twoPasses = bench::RunProgram(wc).seconds;
-    twoPasses += bench::RunProgram(wc).seconds;
-    wcSeconds.push_back(twoPasses);
+  }
+}
+
+uint64_t WcCount(const std::string& file) {
+  e2e::RunResult run = Run("wc", {"-l", file});
+  if (run.exitCode != 0) bench::Fail("wc -l failed");
+  return std::stoull(run.output);
+}
+
+void PickerRows(const std::string& bin, int lines, const char* linesText, int rounds) {
+  const std::string picker = bin + "/picker";
+  const std::string counter = bin + "/one_pass_count";
+  platform::TempDir dir;
+  WriteSettings(dir);
+  const std::string entries = dir.PathOf("pelnix.dat");
+  WriteEntries(entries, lines);
+
+  // These runs also bring the file into the page cache.
+  const uint64_t wc = WcCount(entries);
+  if (wc != static_cast<uint64_t>(lines) || PickerDraw(picker, dir).count != wc ||
+      OnePassDraw(counter, entries).count != wc) {
+    bench::Fail(std::string("the picker, one_pass_count and wc -l disagree on ") + linesText +
+                " lines");
   }
 
-  double pickerMedian = bench::Percentile(pickerSeconds, 0.5);
-  double wcMedian = bench::Percentile(wcSeconds, 0.5);
-  double ratio = pickerMedian / wcMedian;
-  bench::PrintRow("Picker on 1,000,000 lines (median of 7)",
-                  bench::Fixed(pickerMedian * 1000, 1) + " ms", "", true);
-  bench::PrintRow("Two `wc -l` passes, same file (median of 7)",
-                  bench::Fixed(wcMedian * 1000, 1) + " ms", "", true);
-  bench::PrintRow("Picker / two `wc -l` passes", bench::Fixed(ratio, 2) + "x", "<= 2x",
-                  ratio <= 2.0);
-  bench::PrintRow("Peak memory, picker on 1,000,000 lines", bench::Fixed(rss, 2) + " MB", "< 4 MB",
-                  rss < 4.0);
+  std::vector<double> wcSeconds, onePassSeconds, pickerSeconds;
+  double peakMB = 0;
+  for (int r = 0; r < rounds; ++r) {
+    wcSeconds.push_back(bench::RunProgram({"wc", "-l", entries}).seconds);
+    onePassSeconds.push_back(bench::RunProgram({counter, entries}).seconds);
+    bench::TimedRun run = bench::RunProgram({picker, dir.Prefix()});
+    if (run.exitCode != 0) bench::Fail("the picker failed");
+    pickerSeconds.push_back(run.seconds);
+    peakMB = std::max(peakMB, bench::MaxRssMB(run.usage));
+  }
+
+  auto ms = [](const std::vector<double>& s) {
+    return bench::Fixed(bench::SpreadOf(s).median * 1000, 1) + " ms";
+  };
+  const bench::Spread toWc = bench::SpreadOf(bench::Ratios(pickerSeconds, wcSeconds));
+  const std::string name = std::string("Picker, ") + linesText + " lines";
+  bench::PrintRow({name + ", against one wc -l pass", ms(pickerSeconds), ms(wcSeconds) + ", wc -l",
+                   bench::RatioText(toWc), "<= 1.25x", bench::Judge(toWc.median <= 1.25)});
+  bench::PrintRow({name + ", against one counting pass", ms(pickerSeconds),
+                   ms(onePassSeconds) + ", one_pass_count",
+                   bench::RatioText(bench::SpreadOf(bench::Ratios(pickerSeconds, onePassSeconds))),
+                   "", bench::Verdict::kNoGoal});
+  bench::PrintRow({"Peak memory, picker, " + std::string(linesText) + " lines",
+                   bench::Fixed(peakMB, 2) + " MB", "-", "-", "< 4 MB", bench::Judge(peakMB < 4)});
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) bench::Fail("usage: picker_bench BIN_DIR");
-  try {
-    PickerBench(std::string(argv[1]) + "/picker");
-  } catch (const std::exception& e) {
-    bench::Fail(e.what());
-  }
+  const bench::Options options =
+      bench::ParseOptions(argc, argv, "picker_bench BIN_DIR [--quick] [--head]");
+  const int rounds = options.quick ? 3 : 9;
+  CheckSameRules(options.bin + "/picker", options.bin + "/one_pass_count");
+  PickerRows(options.bin, 1000000, "1,000,000", rounds);
+  PickerRows(options.bin, 10000000, "10,000,000", rounds);
   return 0;
 }

@@ -1,28 +1,68 @@
 #!/usr/bin/env bash
-# Builds the door, the picker and the benchmarks into build-bench/
-# (RelWithDebInfo) and runs every benchmark, printing one table headed by
-# the date and the machine. Takes about half a minute, most of it the door's
-# 10 s of idling and its two closing pauses.
+# Builds the door, the picker, the benchmarks and their baselines into
+# build-bench/ (RelWithDebInfo) and prints one table: every figure beside
+# its baseline measured in the same run, round by round, with the goal and
+# whether it was met. The table is headed by the date and the machine, and
+# is also left in build-bench/last-run.md. Takes one to two minutes; --quick
+# runs fewer and shorter rounds (about half a minute).
+#
+# Usage: bench/run.sh [--quick] [--serial DEVICE]
+#   --serial DEVICE  also measures a door on that serial line, whose DCD must
+#                    be raised (a modem or a null-modem cable with DCD wired)
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-bench"
 log="$build/bench-build.log"
 
+quick=()
+serial=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --quick) quick=(--quick) ;;
+    --serial)
+      [ $# -ge 2 ] || { echo "bench: --serial needs a device" >&2; exit 2; }
+      serial=(--serial "$2")
+      shift
+      ;;
+    *) echo "usage: bench/run.sh [--quick] [--serial DEVICE]" >&2; exit 2 ;;
+  esac
+  shift
+done
+
 mkdir -p "$build"
 if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELNIX_BENCH=ON -DPELNIX_WERROR=ON &&
-       cmake --build "$build" -j"$(nproc)" \
-         --target door_program picker_program door_bench picker_bench; } >"$log" 2>&1; then
+       cmake --build "$build" -j"$(nproc)" --target bench_all; } >"$log" 2>&1; then
   tail -n 30 "$log" >&2
   echo "bench: the build failed; the whole log is in $log" >&2
   exit 1
 fi
 
-cpu="$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"
-echo "$(date -u +%F), $(nproc) cores, ${cpu:-unknown CPU}"
+model="$(lscpu | sed -n 's/^Model name: *//p' | head -n 1)"
+cores_per_socket="$(lscpu | sed -n 's/^Core(s) per socket: *//p' | head -n 1)"
+sockets="$(lscpu | sed -n 's/^Socket(s): *//p' | head -n 1)"
+cores=$(( ${cores_per_socket:-0} * ${sockets:-1} ))
+[ "$cores" -gt 0 ] || cores="$(nproc)"
+
+# Other work on the machine widens the spread of every figure: the load
+# before the run is shown with the machine.
+read -r load _ </proc/loadavg
+
+bin="$build/bin"
+out="$build/last-run.md"
+{
+  echo "$(date -u +%F), ${model:-unknown CPU}, $cores cores, load $load before the run${quick:+, --quick}"
+  echo
+  "$bin/idle_bench" "$bin" --head "${quick[@]}" "${serial[@]}"
+  "$bin/screen_bench" "$bin" "${quick[@]}"
+  "$bin/echo_bench" "$bin" "${quick[@]}"
+  "$bin/picker_bench" "$bin" "${quick[@]}"
+} | tee "$out"
+
+missed="$(grep -c '| missed  |$' "$out" || true)"
 echo
-printf '| %-44s | %-22s | %-18s | %-4s |\n' "Benchmark" "Figure" "Goal" "Met"
-printf '|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..46})" "$(printf -- '-%.0s' {1..24})" \
-  "$(printf -- '-%.0s' {1..20})" "------"
-"$build/bin/door_bench" "$build/bin"
-"$build/bin/picker_bench" "$build/bin"
+if [ "$missed" -gt 0 ]; then
+  echo "$missed figure(s) missed their goal."
+else
+  echo "Every figure with a goal met it."
+fi

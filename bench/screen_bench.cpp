@@ -1,0 +1,125 @@
+// The 1 MiB screen: the time from the start of a door (its exec) to the
+// arrival of the screen file's last byte at a socket reader, against `cat`
+// of the same file into the same kind of reader, round by round (cat, then
+// the door on a raw socket, then on a telnet line); and the door's peak
+// memory while it shows the screen.
+// Usage: screen_bench BIN_DIR [--quick] [--head]
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "bench/door_files.h"
+#include "bench/door_process.h"
+#include "bench/measure.h"
+#include "bench/report.h"
+#include "platform/child_process.h"
+#include "testing/door_child.h"
+#include "testing/temp_dir.h"
+
+namespace {
+
+using bench::Clock;
+
+constexpr std::size_t kScreenSize = 1 << 20;
+constexpr auto kRunLimit = std::chrono::seconds(120);
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// cat of the file with its standard output on a socket; the seconds from
+// the start to the arrival of its last byte.
+double CatSeconds(const std::string& file, const std::string& expected) {
+  const auto start = Clock::now();
+  int pair[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) bench::Fail("socketpair");
+  platform::ChildPlan plan;
+  plan.program = "cat";
+  plan.args = {file};
+  plan.environment = platform::InheritedEnvironment({}, {});
+  plan.descriptors = {{1, pair[1]}};
+  const pid_t pid = platform::StartChild(plan);
+  close(pair[1]);
+  if (pid < 0) bench::Fail("fork");
+  std::string received;
+  std::vector<char> buffer(1 << 16);
+  while (received.size() < expected.size()) {
+    ssize_t n = read(pair[0], buffer.data(), buffer.size());
+    if (n <= 0) break;
+    received.append(buffer.data(), static_cast<std::size_t>(n));
+  }
+  const double seconds = SecondsSince(start);
+  close(pair[0]);
+  platform::WaitForChild(pid, platform::kWaitWithoutLimit);
+  if (received != expected) bench::Fail("cat's bytes were not the screen file");
+  return seconds;
+}
+
+// The door on the line; the seconds from its start to the arrival of the
+// screen file's last byte, and its peak memory in MB.
+double DoorSeconds(const std::string& door, const platform::TempDir& dir, const std::string& line,
+                   const std::string& screen, double& peakMB) {
+  const auto start = Clock::now();
+  bench::DoorProcess process(door, dir, {"FOSSIL_COM2=" + line});
+  // The screen follows the clear-screen sequence, and on a telnet line the
+  // negotiation: it is found by its first line.
+  const std::string head = screen.substr(0, screen.find('\n') + 1);
+  std::size_t at = std::string::npos;
+  auto arrived = [&] {
+    if (at == std::string::npos) at = process.Caller().find(head);
+    return at != std::string::npos && process.Caller().size() >= at + screen.size();
+  };
+  if (!process.WaitUntil(arrived, start + kRunLimit)) bench::Fail("the screen did not arrive");
+  const double seconds = SecondsSince(start);
+  if (process.Caller().compare(at, screen.size(), screen) != 0) {
+    bench::Fail("the caller did not receive the screen file intact");
+  }
+  // Read while the door runs: its rusage would count the benchmark's own
+  // pages, which the door held between fork and exec.
+  peakMB = std::max(peakMB, bench::PeakMemoryMB(process.Pid()));
+  rusage usage{};
+  if (!process.Stop(Clock::now() + kRunLimit, usage)) bench::Fail("the door did not end");
+  return seconds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bench::Options options =
+      bench::ParseOptions(argc, argv, "screen_bench BIN_DIR [--quick] [--head]");
+  const int rounds = options.quick ? 3 : 7;
+  const std::string door = options.bin + "/door";
+
+  platform::TempDir dir;
+  const std::string screen = bench::ScreenArt(kScreenSize);
+  bench::WriteDoorFiles(dir, screen, 38400);
+  const std::string file = dir.PathOf("pelnix.ans");
+
+  std::vector<double> cat, raw, telnet;
+  double peakMB = 0;
+  CatSeconds(file, screen);  // brings cat and the file into the page cache
+  for (int r = 0; r < rounds; ++r) {
+    cat.push_back(CatSeconds(file, screen));
+    raw.push_back(DoorSeconds(door, dir, "fd:3", screen, peakMB));
+    telnet.push_back(DoorSeconds(door, dir, "telnet:3", screen, peakMB));
+  }
+
+  const bench::Spread catTime = bench::SpreadOf(cat);
+  const std::string catText = bench::Fixed(catTime.median * 1000, 1) + " ms, cat";
+  const bench::Spread rawRatio = bench::SpreadOf(bench::Ratios(raw, cat));
+  bench::PrintRow({"1 MiB screen, exec to last byte, raw socket",
+                   bench::Fixed(bench::SpreadOf(raw).median * 1000, 1) + " ms", catText,
+                   bench::RatioText(rawRatio), "<= 3x", bench::Judge(rawRatio.median <= 3)});
+  bench::PrintRow({"1 MiB screen, exec to last byte, telnet line",
+                   bench::Fixed(bench::SpreadOf(telnet).median * 1000, 1) + " ms", catText,
+                   bench::RatioText(bench::SpreadOf(bench::Ratios(telnet, cat))), "",
+                   bench::Verdict::kNoGoal});
+  bench::PrintRow({"Peak memory, door showing the 1 MiB screen", bench::Fixed(peakMB, 2) + " MB",
+                   "-", "-", "< 4 MB", bench::Judge(peakMB < 4)});
+  return 0;
+}
