@@ -1,6 +1,10 @@
 // ShortText: the counted text of at most 255 8-bit characters that every text
 // of both programs is. The cut to 255 characters is a property of the type:
 // whatever is put into one beyond its 255th character is dropped.
+// The characters past the length are left as they are, never zeroed: a
+// screen is shown one ShortText per character, and filling 255 unused bytes
+// for each would cost more than the character itself. Nothing reads them:
+// every view, comparison and copy into a file stops at the length.
 #pragma once
 
 #include <algorithm>
@@ -41,7 +45,7 @@ struct ShortText {
   }
 
   uint8_t length = 0;
-  std::array<char, kMaxLength> chars{};
+  std::array<char, kMaxLength> chars;  // only the first `length` are the text
 };
 
 // Concatenation, cut to 255 characters.

@@ -17,6 +17,12 @@ IoResult HeldConsoleFiles::Read(FileHandle h, uint8_t* buffer, std::size_t size)
 
 IoResult HeldConsoleFiles::Write(FileHandle h, const uint8_t* bytes, std::size_t size) {
   if (h != kStandardOutput) return inner_.Write(h, bytes, size);
+  // The kit writes a screen one character a call: a byte that leaves room
+  // behind it, with no failure to answer, is simply appended.
+  if (size == 1 && failure_ == 0 && count_ + 1 < kConsoleBufferSize) {
+    held_[count_++] = bytes[0];
+    return {1, 0};
+  }
   for (std::size_t taken = 0; taken < size && failure_ == 0;) {
     std::size_t n = std::min(size - taken, kConsoleBufferSize - count_);
     std::memcpy(held_ + count_, bytes + taken, n);

@@ -32,7 +32,6 @@ class RecordingFiles : public Files {
   bool IsCharacterDevice(FileHandle) override { return true; }
   uint16_t Lock(FileHandle h) override { return Note("lock", h); }
   uint16_t Unlock(FileHandle h) override { return Note("unlock", h); }
-  uint16_t TryLock(FileHandle h) override { return Note("trylock", h); }
   uint16_t Sync(FileHandle h) override { return Note("sync", h); }
   NameCheck CheckName(FileHandle, std::string_view) override { return NameCheck::kSameFile; }
 
@@ -150,12 +149,28 @@ TEST(ConsoleOutput, AFailedFlushIsTheAnswerOfTheNextWriteOnly) {
   EXPECT_EQ(inner.writes, (std::vector<W>{{kStandardOutput, "y"}}));
 }
 
+// The write whose byte fills the buffer answers the screen's refusal, in
+// one large write and one character a call alike; the bytes before it were
+// taken.
 TEST(ConsoleOutput, AWriteThatFillsTheBufferOnAFailingScreenReportsTheFailure) {
-  RecordingFiles inner;
-  inner.failCode = 5;
-  HeldConsoleFiles held(inner);
-  IoResult r = WriteText(held, kStandardOutput, std::string(kConsoleBufferSize, 'z'));
-  EXPECT_EQ(r.code, 5);
+  struct Case {
+    const char* name;
+    std::size_t piece;
+  };
+  const Case kCases[] = {{"one large write", kConsoleBufferSize}, {"one character a call", 1}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    RecordingFiles inner;
+    inner.failCode = 5;
+    HeldConsoleFiles held(inner);
+    std::vector<uint16_t> codes;
+    for (std::size_t written = 0; written < kConsoleBufferSize; written += c.piece) {
+      codes.push_back(WriteText(held, kStandardOutput, std::string(c.piece, 'z')).code);
+    }
+    EXPECT_EQ(codes.back(), 5);
+    codes.pop_back();
+    EXPECT_EQ(codes, std::vector<uint16_t>(codes.size(), 0));
+  }
 }
 
 }  // namespace
