@@ -131,20 +131,30 @@ void Write(TextFile& file, const uint8_t* bytes, std::size_t count) {
   if (file.writeThrough && PendingIoError == 0) WriteOut(file);
 }
 
-// Takes the bytes up to and with the next CR and an LF right behind it;
-// stops before a 0x1A and at the end of the file.
+// The byte that ends the line in the span: the first CR, or in a settings
+// file the first CR or LF; nullptr when none is there.
+inline const uint8_t* FindLineEnd(const TextFile& file, const uint8_t* start, std::size_t n) {
+  const auto* cr = static_cast<const uint8_t*>(std::memchr(start, kCr, n));
+  if (!file.lfEndsLine) return cr;
+  std::size_t before = cr != nullptr ? static_cast<std::size_t>(cr - start) : n;
+  const auto* lf = static_cast<const uint8_t*>(std::memchr(start, kLf, before));
+  return lf != nullptr ? lf : cr;
+}
+
+// Takes the bytes up to and with the next line end (CR, CR LF, and in a
+// settings file a lone LF); stops before a 0x1A and at the end of the file.
 inline void SkipRestOfLine(TextFile& file) {
   while (Fetch(file)) {
     std::size_t limit = LineLimit(file);
     if (file.position == limit) return;
     const uint8_t* start = file.buffer + file.position;
-    const void* cr = std::memchr(start, kCr, limit - file.position);
-    if (cr == nullptr) {
+    const uint8_t* end = FindLineEnd(file, start, limit - file.position);
+    if (end == nullptr) {
       file.position = limit;
       continue;
     }
-    file.position += static_cast<std::size_t>(static_cast<const uint8_t*>(cr) - start) + 1;
-    if (Fetch(file) && file.buffer[file.position] == kLf) ++file.position;
+    file.position += static_cast<std::size_t>(end - start) + 1;
+    if (*end == kCr && Fetch(file) && file.buffer[file.position] == kLf) ++file.position;
     return;
   }
 }
@@ -157,7 +167,13 @@ void NameTextFile(TextFile& file, const ShortText& name) {
   file.name = platform::DosName(name.View());
   file.mode = FileMode::kClosed;
   file.handle = -1;
+  file.lfEndsLine = false;
   ResetBuffer(file);
+}
+
+void NameSettingsFile(TextFile& file, const ShortText& name) {
+  NameTextFile(file, name);
+  file.lfEndsLine = true;
 }
 
 void OpenForReading(TextFile& file) { Open(file, OpenKind::kRead); }
@@ -178,18 +194,17 @@ void CloseTextFile(TextFile& file) {
 ShortText ReadLine(TextFile& file) {
   ShortText line;
   if (!ReadAllowed(file)) return line;
-  // The line's bytes up to a CR or a 0x1A, searched for a piece at a time.
+  // The line's bytes up to its end or a 0x1A, searched for a piece at a time.
   while (!line.Full() && Fetch(file)) {
     std::size_t limit = LineLimit(file);
     if (file.position == limit) break;
     const uint8_t* start = file.buffer + file.position;
     std::size_t span = std::min(limit - file.position, ShortText::kMaxLength - line.Length());
-    const void* cr = std::memchr(start, kCr, span);
-    std::size_t taken =
-        cr != nullptr ? static_cast<std::size_t>(static_cast<const uint8_t*>(cr) - start) : span;
+    const uint8_t* end = FindLineEnd(file, start, span);
+    std::size_t taken = end != nullptr ? static_cast<std::size_t>(end - start) : span;
     line.Append(std::string_view(reinterpret_cast<const char*>(start), taken));
     file.position += taken;
-    if (cr != nullptr) break;
+    if (end != nullptr) break;
   }
   SkipRestOfLine(file);
   return line;

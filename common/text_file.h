@@ -1,7 +1,7 @@
 // Text files as both programs use them: lines end at CR or CR LF, a 0x1A byte
-// ends the file, writes are collected in a 128-byte buffer, and every failure
-// is left in PendingIoError for the next CheckIo instead of being reported.
-// An empty name is the standard input for reading and the standard output for
+// ends the file (in the programs' settings files a lone LF also ends a line), writes are collected
+// in a 128-byte buffer, and every failure is left in PendingIoError for the next CheckIo instead of
+// being reported. An empty name is the standard input for reading and the standard output for
 // writing. Disk files are read in large pieces, the standard input and
 // devices in pieces of 128 bytes, so that a second reading of the standard
 // input goes on close to where the first one stopped.
@@ -26,6 +26,7 @@ struct TextFile {
   bool isDevice = false;          // decided when opened
   bool isStandardStream = false;  // never closed by CloseTextFile
   bool writeThrough = false;      // output handed over at the end of every write
+  bool lfEndsLine = false;        // a settings file: a lone LF ends a line too
   std::size_t pieceSize = 0;      // bytes asked for per read
   uint8_t buffer[kReadBufferSize] = {};
   std::size_t fill = 0;      // bytes in the buffer
@@ -36,6 +37,10 @@ struct TextFile {
 
 // Names a closed TextFile: a NUL ends the name and 79 characters count.
 void NameTextFile(TextFile& file, const ShortText& name);
+// Names a program's settings file (the door's pelnix.ctl, the picker's
+// pelnix.set) as NameTextFile does; its lines also end at a lone LF, as
+// Linux editors write them, and LF CR is two line ends.
+void NameSettingsFile(TextFile& file, const ShortText& name);
 void OpenForReading(TextFile& file);
 // Creates the file, or empties an existing one.
 void OpenForWriting(TextFile& file);

@@ -112,6 +112,45 @@ TEST_F(TextFileTest, LinesOfTheStandardInput) {
   }
 }
 
+// A settings file reads as any text file but for the lone LF, which ends its
+// line there; read in pieces of one byte too, so that a line end split across
+// pieces is met.
+TEST_F(TextFileTest, SettingsFilesEndLinesAtALoneLf) {
+  const LineCase kCases[] = {
+      {"LF line ends", "news.ans\npelnix.dat\n10\n", {"news.ans", "pelnix.dat", "10"}},
+      {"CR LF stays one line end", "a\r\nb\r\n", {"a", "b"}},
+      {"lone CR still ends a line", "a\rb", {"a", "b"}},
+      {"LF CR is two line ends", "a\n\rb", {"a", "", "b"}},
+      {"empty lines", "\n\n\r\n", {"", "", ""}},
+      {"mixed", "1\n2\r\n3\r4", {"1", "2", "3", "4"}},
+      {"end marker after an LF",
+       "a\n\x1a"
+       "b\n",
+       {"a"}},
+      {"300 characters then LF", string(300, 'x') + "\nnext", {string(255, 'x'), "next"}},
+      {"LF just past the 255th", string(255, 'y') + "\nz", {string(255, 'y'), "z"}},
+  };
+  for (std::size_t limit : {std::size_t{0}, std::size_t{1}}) {
+    dir.readLimit = limit;
+    for (const LineCase& c : kCases) {
+      SCOPED_TRACE(string(c.what) + (limit != 0 ? ", one byte a read" : ""));
+      dir.Put("f.set", c.bytes);
+      NameSettingsFile(file, T(kDir + "f.set"));
+      OpenForReading(file);
+      EXPECT_EQ(Lines(), c.lines);
+      EXPECT_EQ(PendingIoError, 0);
+      CloseTextFile(file);
+    }
+  }
+  // Naming it again as a text file brings back the text-file rule.
+  dir.readLimit = 0;
+  NameTextFile(file, T(kDir + "f.set"));
+  dir.Put("f.set", "a\nb\n");
+  OpenForReading(file);
+  EXPECT_EQ(Lines(), std::vector<string>{"a\nb\n"});
+  CloseTextFile(file);
+}
+
 TEST_F(TextFileTest, AtEndOfFileTakesNothing) {
   OpenWith("one\r\ntwo");
   EXPECT_FALSE(AtEndOfFile(file));

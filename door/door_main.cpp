@@ -36,7 +36,7 @@ ShortText EntryText;
 ShortText DoorFileName(const char* name) { return ParamText(4) + ShortText(name); }
 
 void ReadControlFile() {
-  NameTextFile(ControlFile, DoorFileName("pelnix.ctl"));
+  NameSettingsFile(ControlFile, DoorFileName("pelnix.ctl"));
   OpenForReading(ControlFile);
   DoorControl.column = ReadNumberLine(ControlFile);
   DoorControl.row = ReadNumberLine(ControlFile);

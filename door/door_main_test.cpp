@@ -134,6 +134,16 @@ TEST_F(DoorMainTest, ScreenFileIsShownUpToItsEndOrFirstEndMarker) {
   }
 }
 
+// A control file saved by a Linux editor ends its lines in LF alone: the
+// field is the one its four lines give, and the entry is saved.
+TEST_F(DoorMainTest, ControlFileWithLinuxLineEnds) {
+  fake_.disk.Put(kDir + "pelnix.ctl", "10\n5\n40\n14\n");
+  fake_.line.Deliver("abc\r");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(fake_.line.sent, kClear + kScreen + kField + "abc" + kSaving + kFarewell);
+  EXPECT_EQ(fake_.disk.Contents(kDir + "pelnix.dat"), "old\r\nabc\r\n");
+}
+
 // The saving message stands for 1.10 s and the farewell for 0.60 s when no
 // key cuts the pauses short.
 TEST_F(DoorMainTest, MessagesStandForTheirPauses) {

@@ -61,10 +61,14 @@ inline constexpr char kCr = 13;
 inline constexpr char kLf = 10;
 inline constexpr char kEnd = 0x1A;
 
-// A text file read from its first byte.
+// A text file read from its first byte; a settings file's lines also end at
+// a lone LF.
 struct TextModel {
   std::string_view bytes;
   std::size_t at = 0;
+  bool lfEndsLine = false;
+
+  bool EndsLine(char c) const { return c == kCr || (lfEndsLine && c == kLf); }
 
   bool AtEnd() const { return at >= bytes.size() || bytes[at] == kEnd; }
   uint8_t Char() {
@@ -73,12 +77,13 @@ struct TextModel {
   }
   std::string Line() {
     std::string line;
-    while (at < bytes.size() && bytes[at] != kCr && bytes[at] != kEnd && line.size() < 255) {
+    while (at < bytes.size() && !EndsLine(bytes[at]) && bytes[at] != kEnd && line.size() < 255) {
       line.push_back(bytes[at++]);
     }
     while (at < bytes.size() && bytes[at] != kEnd) {
-      if (bytes[at++] == kCr) {
-        if (at < bytes.size() && bytes[at] == kLf) ++at;
+      char c = bytes[at++];
+      if (EndsLine(c)) {
+        if (c == kCr && at < bytes.size() && bytes[at] == kLf) ++at;
         break;
       }
     }

@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const bool missingFlag = !rest.empty() && (rest[0] & 1);
   std::string entries(rest.empty() ? rest : rest.substr(1));
 
-  fuzz::TextModel settingsModel{settings};
+  fuzz::TextModel settingsModel{settings, 0, true};
   const std::string displayName = FileName(settingsModel.Line());
   const std::string entriesName = FileName(settingsModel.Line());
   uint8_t numbers[3];

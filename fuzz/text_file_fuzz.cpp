@@ -1,12 +1,14 @@
 // Fuzzes the text-file reads (ReadLine, ReadChar, AtEndOfFile and opening
 // again) over arbitrary file bytes against a reference model of the line
-// rules: CR or CR LF ends a line, a lone LF is part of it, a line keeps its
+// rules: CR or CR LF ends a line, a lone LF is part of it (in a settings
+// file it ends the line too), a line keeps its
 // first 255 bytes, ReadLine and AtEndOfFile stop at 0x1A for good, ReadChar
 // hands over every byte, 0x1A included, and gives 0x1A at the end.
 //
 // Input: byte 0 is the number k of operation bytes that follow (each picks
 // ReadLine, ReadChar, AtEndOfFile or open again), byte k + 1 cuts every read
-// of the file to that many bytes (0: none), the rest is the file.
+// of the file to that many bytes (0: none) and with its top bit set makes
+// the file a settings file, the rest is the file.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -34,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
   std::size_t ops = std::min<std::size_t>(data[0], size - 2);
   const uint8_t* op = data + 1;
-  std::size_t readLimit = data[1 + ops];
+  std::size_t readLimit = data[1 + ops] & 0x7F;
+  const bool settings = (data[1 + ops] & 0x80) != 0;
   std::string_view bytes(reinterpret_cast<const char*>(data + 2 + ops), size - 2 - ops);
 
   platform::FakePlatform fake;
@@ -42,9 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   fake.disk.readLimit = readLimit;
   PendingIoError = 0;
   File = TextFile{};
-  NameTextFile(File, "lines.txt");
+  if (settings) {
+    NameSettingsFile(File, "lines.txt");
+  } else {
+    NameTextFile(File, "lines.txt");
+  }
   OpenForReading(File);
-  fuzz::TextModel model{bytes};
+  fuzz::TextModel model{bytes, 0, settings};
 
   for (std::size_t i = 0; i < ops; ++i) {
     switch (op[i] % 4) {

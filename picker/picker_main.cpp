@@ -21,7 +21,7 @@ uint32_t ChosenIndex = 0;
 namespace {
 
 void ReadSettings() {
-  NameTextFile(SettingsFile, ParamText(1) + "pelnix.set");
+  NameSettingsFile(SettingsFile, ParamText(1) + "pelnix.set");
   OpenForReading(SettingsFile);
   if (uint16_t code = TakeIoError(); code != 0)
     HaltWithMessage("\xfe error with pelnix.set ", code);

@@ -167,6 +167,7 @@ TEST_F(PickerTest, SettingsLinesAsNumbers) {
        "\x1b[1;33;40m\x1b[2;1H", "1230"},
       {"three lines", Lines({"news.ans", "pelnix.dat", "9"}), "\x1b[0;30;40m\x1b[0;9H", "900"},
       {"no line end", "news.ans\r\npelnix.dat\r\n4\r\n6\r\n2", "\x1b[0;32;40m\x1b[6;4H", "462"},
+      {"LF line ends", "news.ans\npelnix.dat\n10\n5\n14\n", "\x1b[1;33;40m\x1b[5;10H", "10514"},
       {"lines after the fifth", Lines({"news.ans", "pelnix.dat", "1", "1", "1", "junk", "more"}),
        "\x1b[0;34;40m\x1b[1;1H", "111"},
   };

@@ -32,6 +32,7 @@ class RecordingFiles : public Files {
   bool IsCharacterDevice(FileHandle) override { return true; }
   uint16_t Lock(FileHandle h) override { return Note("lock", h); }
   uint16_t Unlock(FileHandle h) override { return Note("unlock", h); }
+  uint16_t TryLock(FileHandle h) override { return Note("trylock", h); }
   uint16_t Sync(FileHandle h) override { return Note("sync", h); }
   NameCheck CheckName(FileHandle, std::string_view) override { return NameCheck::kSameFile; }
 

@@ -1,9 +1,8 @@
 // The platform seam: every call from the system's code to the outside world
 // (files, the local keyboard, the time of day, the wait between polls, the
 // caller's line, the environment and the end of the run) goes through one
-// of the interfaces below. Production binds the
-// POSIX implementations at start-up (BindPosixPlatform, posix_platform.h);
-// tests bind fakes.
+// of the interfaces below. Production binds the POSIX implementations at
+// start-up (BindPosixPlatform, posix_platform.h); tests bind fakes.
 // Failures are reported as DOS error codes (0 = success) from one errno map.
 #pragma once
 
@@ -54,7 +53,13 @@ class Files {
  public:
   virtual ~Files() = default;
   virtual OpenResult Open(std::string_view dosName, OpenMode mode) = 0;
+  // Up to `size` bytes; a count of 0 without a code is the end of the file.
+  // Waits until bytes come, as a DOS read does, also on a descriptor that
+  // is in non-blocking mode (a pipe or terminal the board handed over so).
   virtual IoResult Read(FileHandle h, uint8_t* buffer, std::size_t size) = 0;
+  // Stores all `size` bytes, waiting on a descriptor in non-blocking mode
+  // until it takes them; a write that stores fewer answers a code with the
+  // count it stored.
   virtual IoResult Write(FileHandle h, const uint8_t* bytes, std::size_t size) = 0;
   virtual uint16_t Seek(FileHandle h, uint64_t position) = 0;
   virtual SizeResult Size(FileHandle h) = 0;
@@ -91,13 +96,16 @@ class Files {
 
 // The local keyboard (standard input). Keys without a character arrive as the
 // extended pair: ReadKey gives 0, then the PC scan code. The break key ends
-// the run with exit code 255 from inside the keyboard layer.
+// the run with exit code 255 from inside the keyboard layer, and so does the
+// end of the keyboard's input where it ends the run (SetEndOfInputEndsRun).
 class Keyboard {
  public:
   virtual ~Keyboard() = default;
   // A key is waiting; it is not taken.
   virtual bool KeyWaiting() = 0;
-  // The next key byte, waiting for one without burning the CPU.
+  // The next key byte, waiting for one without burning the CPU. Once the
+  // keyboard's input has ended in a remote call no key comes, and this waits
+  // until the run ends; the kit reads only after KeyWaiting found a key.
   virtual uint8_t ReadKey() = 0;
   // Whether the end of the keyboard's input ends the run (a local call, where
   // nobody is left to type) or just means no more local keys (a remote call).
@@ -109,18 +117,29 @@ class Keyboard {
 class Line {
  public:
   virtual ~Line() = default;
-  // 0x1954 exactly when the line behind the port opened.
+  // 0x1954 exactly when the line behind the port opened (or was open on
+  // that port already).
   virtual uint16_t Initialise(uint16_t port) = 0;
+  // Puts the held bytes on the wire and lets the line go as the board left
+  // it.
   virtual void Deinitialise(uint16_t port) = 0;
   // Line status in AX; bit 7 (0x80) is set while the carrier is present.
   virtual uint16_t Status(uint16_t port) = 0;
-  // Sends one byte; the byte may be held in a transmit buffer until Flush.
+  // Sends one byte. It may be held in a transmit buffer, which goes on the
+  // wire when it is full and at the latest on Flush, Receive or
+  // Deinitialise.
   virtual void Send(uint16_t port, uint8_t byte) = 0;
-  // Takes one received byte, waiting for one.
+  // Takes one received byte. With none held it puts the held bytes on the
+  // wire first (the caller can only answer what reached it), then waits for
+  // one while the carrier is present; it answers 0 at once when none can
+  // come: the port is not open, the line has hung up or has no caller. The
+  // kit receives only after Peek found a byte.
   virtual uint8_t Receive(uint16_t port) = 0;
-  // The next received byte without taking it, or 0xFFFF when none waits.
+  // The next received byte without taking it, or 0xFFFF when none waits;
+  // never waits.
   virtual uint16_t Peek(uint16_t port) = 0;
-  // Puts every held byte on the wire.
+  // Puts every held byte on the wire, waiting while the line is busy; on a
+  // line that hung up they are dropped.
   virtual void Flush() = 0;
 
   // Not a driver request: start-up hands the line the call's connect speed
@@ -168,7 +187,9 @@ class Environment {
   virtual std::string_view Value(const char* name) = 0;
 };
 
-// The end of the run: restores the terminal and the line, then exits.
+// The end of the run: puts out what the console output and the line hold
+// and restores the terminal and the line (the restore hooks), then exits
+// with the code.
 class ProcessEnd {
  public:
   virtual ~ProcessEnd() = default;
