@@ -132,57 +132,60 @@ std::string Ms(double value) { return bench::Fixed(value, 3) + " ms"; }
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bench::Options options =
-      bench::ParseOptions(argc, argv, "echo_bench BIN_DIR [--quick] [--head]");
-  const int rounds = options.quick ? 3 : 9;
-  const int floodRounds = options.quick ? 3 : 5;
-  const std::size_t floodSize = options.quick ? 1 << 16 : 1 << 17;
+  return bench::RunBenchmark([&] {
+    const bench::Options options =
+        bench::ParseOptions(argc, argv, "echo_bench BIN_DIR [--quick] [--head]");
+    const int rounds = options.quick ? 3 : 9;
+    const int floodRounds = options.quick ? 3 : 5;
+    const std::size_t floodSize = options.quick ? 1 << 16 : 1 << 17;
 
-  Echoer loop(options.bin + "/echo_loop", false);
-  Echoer door(options.bin + "/door", true);
+    Echoer loop(options.bin + "/echo_loop", false);
+    Echoer door(options.bin + "/door", true);
 
-  std::vector<double> loopP50, loopP99, doorP50, doorP99;
-  for (int r = 0; r < rounds; ++r) {
-    std::vector<double> l = loop.Letters(kKeysPerRound);
-    loopP50.push_back(bench::Percentile(l, 0.5));
-    loopP99.push_back(bench::Percentile(l, 0.99));
-    std::vector<double> d = door.Letters(kKeysPerRound);
-    door.Erase(kKeysPerRound);
-    doorP50.push_back(bench::Percentile(d, 0.5));
-    doorP99.push_back(bench::Percentile(d, 0.99));
-  }
-  const bench::Spread p50 = bench::SpreadOf(bench::Ratios(doorP50, loopP50));
-  const bench::Spread p99 = bench::SpreadOf(bench::Ratios(doorP99, loopP99));
-  bench::PrintRow({"Echo p50, key in to echo out, raw socket", Ms(bench::SpreadOf(doorP50).median),
-                   Ms(bench::SpreadOf(loopP50).median) + ", echo loop", bench::RatioText(p50), "",
-                   bench::Verdict::kNoGoal});
-  bench::PrintRow({"Echo p99, key in to echo out, raw socket", Ms(bench::SpreadOf(doorP99).median),
-                   Ms(bench::SpreadOf(loopP99).median) + ", echo loop", bench::RatioText(p99),
-                   "<= 1.5x", bench::Judge(p99.median <= 1.5)});
+    std::vector<double> loopP50, loopP99, doorP50, doorP99;
+    for (int r = 0; r < rounds; ++r) {
+      std::vector<double> l = loop.Letters(kKeysPerRound);
+      loopP50.push_back(bench::Percentile(l, 0.5));
+      loopP99.push_back(bench::Percentile(l, 0.99));
+      std::vector<double> d = door.Letters(kKeysPerRound);
+      door.Erase(kKeysPerRound);
+      doorP50.push_back(bench::Percentile(d, 0.5));
+      doorP99.push_back(bench::Percentile(d, 0.99));
+    }
+    const bench::Spread p50 = bench::SpreadOf(bench::Ratios(doorP50, loopP50));
+    const bench::Spread p99 = bench::SpreadOf(bench::Ratios(doorP99, loopP99));
+    bench::PrintRow({"Echo p50, key in to echo out, raw socket",
+                     Ms(bench::SpreadOf(doorP50).median),
+                     Ms(bench::SpreadOf(loopP50).median) + ", echo loop", bench::RatioText(p50), "",
+                     bench::Verdict::kNoGoal});
+    bench::PrintRow({"Echo p99, key in to echo out, raw socket",
+                     Ms(bench::SpreadOf(doorP99).median),
+                     Ms(bench::SpreadOf(loopP99).median) + ", echo loop", bench::RatioText(p99),
+                     "<= 1.5x", bench::Judge(p99.median <= 1.5)});
 
-  const std::string callsGoal = "< " + bench::Fixed(kCallsPerKeyBefore, 0);
-  double doorCalls = 0, loopCalls = 0;
-  std::string why = CallsPerKey(door, doorCalls);
-  if (why.empty()) why = CallsPerKey(loop, loopCalls);
-  if (why.empty()) {
-    bench::PrintRow({"System calls per key, raw socket", bench::Fixed(doorCalls, 1),
-                     bench::Fixed(loopCalls, 1) + ", echo loop",
-                     bench::Fixed(doorCalls / loopCalls, 2) + "x", callsGoal,
-                     bench::Judge(doorCalls < kCallsPerKeyBefore)});
-  } else {
-    bench::PrintRow({"System calls per key, raw socket", "not measurable here", why, "-", callsGoal,
-                     bench::Verdict::kNotMeasured});
-  }
+    const std::string callsGoal = "< " + bench::Fixed(kCallsPerKeyBefore, 0);
+    double doorCalls = 0, loopCalls = 0;
+    std::string why = CallsPerKey(door, doorCalls);
+    if (why.empty()) why = CallsPerKey(loop, loopCalls);
+    if (why.empty()) {
+      bench::PrintRow({"System calls per key, raw socket", bench::Fixed(doorCalls, 1),
+                       bench::Fixed(loopCalls, 1) + ", echo loop",
+                       bench::Fixed(doorCalls / loopCalls, 2) + "x", callsGoal,
+                       bench::Judge(doorCalls < kCallsPerKeyBefore)});
+    } else {
+      bench::PrintRow({"System calls per key, raw socket", "not measurable here", why, "-",
+                       callsGoal, bench::Verdict::kNotMeasured});
+    }
 
-  std::vector<double> loopRate, doorRate;
-  for (int r = 0; r < floodRounds; ++r) {
-    loopRate.push_back(LoopFlood(loop, floodSize));
-    doorRate.push_back(DoorFlood(door, floodSize));
-  }
-  bench::PrintRow({"Flood, caller's bytes the door takes in, raw socket",
-                   bench::Fixed(bench::SpreadOf(doorRate).median, 2) + " MB/s",
-                   bench::Fixed(bench::SpreadOf(loopRate).median, 2) + " MB/s, echo loop",
-                   bench::RatioText(bench::SpreadOf(bench::Ratios(doorRate, loopRate))), "",
-                   bench::Verdict::kNoGoal});
-  return 0;
+    std::vector<double> loopRate, doorRate;
+    for (int r = 0; r < floodRounds; ++r) {
+      loopRate.push_back(LoopFlood(loop, floodSize));
+      doorRate.push_back(DoorFlood(door, floodSize));
+    }
+    bench::PrintRow({"Flood, caller's bytes the door takes in, raw socket",
+                     bench::Fixed(bench::SpreadOf(doorRate).median, 2) + " MB/s",
+                     bench::Fixed(bench::SpreadOf(loopRate).median, 2) + " MB/s, echo loop",
+                     bench::RatioText(bench::SpreadOf(bench::Ratios(doorRate, loopRate))), "",
+                     bench::Verdict::kNoGoal});
+  });
 }

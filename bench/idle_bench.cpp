@@ -162,71 +162,74 @@ void PrintCpu(const Subject& s, const std::string& goalText, double goalPercent)
 }  // namespace
 
 int main(int argc, char** argv) {
-  // --serial DEVICE is taken out before the common options are read.
-  std::string serial;
-  std::vector<char*> rest;
-  for (int i = 0; i < argc; ++i) {
-    if (std::string_view(argv[i]) == "--serial" && i + 1 < argc) {
-      serial = argv[++i];
-    } else {
-      rest.push_back(argv[i]);
+  return bench::RunBenchmark([&] {
+    // --serial DEVICE is taken out before the common options are read.
+    std::string serial;
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+      if (std::string_view(argv[i]) == "--serial" && i + 1 < argc) {
+        serial = argv[++i];
+      } else {
+        rest.push_back(argv[i]);
+      }
     }
-  }
-  const bench::Options options =
-      bench::ParseOptions(static_cast<int>(rest.size()), rest.data(),
-                          "idle_bench BIN_DIR [--quick] [--head] [--serial DEVICE]");
-  const int rounds = options.quick ? 3 : 5;
-  const auto window = std::chrono::milliseconds(options.quick ? 1000 : 2000);
-  const std::string door = options.bin + "/door";
-  const std::string blocked = options.bin + "/poll_blocked";
+    const bench::Options options =
+        bench::ParseOptions(static_cast<int>(rest.size()), rest.data(),
+                            "idle_bench BIN_DIR [--quick] [--head] [--serial DEVICE]");
+    const int rounds = options.quick ? 3 : 5;
+    const auto window = std::chrono::milliseconds(options.quick ? 1000 : 2000);
+    const std::string door = options.bin + "/door";
+    const std::string blocked = options.bin + "/poll_blocked";
 
-  Group oneBlocked, manyBlocked, oneDoor, manyDoors, localTerminal, localStdin, ptyLine, dcdLine;
-  Start(oneBlocked, blocked, kRemoteSpeed, {});
-  for (int i = 0; i < kManyDoors; ++i) Start(manyBlocked, blocked, kRemoteSpeed, {});
-  WaitForField(Start(oneDoor, door, kRemoteSpeed, {}), false);
-  for (int i = 0; i < kManyDoors; ++i)
-    WaitForField(Start(manyDoors, door, kRemoteSpeed, {}), false);
-  WaitForField(Start(localTerminal, door, 0, {}), true);
-  WaitForField(
-      Start(localStdin, door, 0, {"FOSSIL_COM2=none"}, bench::CallerSide::kStandardStreams), false);
-  PseudoTerminalLine pty;
-  DoorProcess& ptyDoor = Start(ptyLine, door, kRemoteSpeed, {"FOSSIL_COM2=" + pty.path});
-  ptyDoor.UseCallerSide(pty.master);
-  WaitForField(ptyDoor, false);
-  // A serial device's far side is not the benchmark's: the door's field is
-  // seen on its console.
-  std::unique_ptr<SerialCheck> serialCheck;
-  if (!serial.empty()) {
-    serialCheck = std::make_unique<SerialCheck>(serial);
-    WaitForField(Start(dcdLine, door, kRemoteSpeed, {"FOSSIL_COM2=" + serial}), true);
-  }
+    Group oneBlocked, manyBlocked, oneDoor, manyDoors, localTerminal, localStdin, ptyLine, dcdLine;
+    Start(oneBlocked, blocked, kRemoteSpeed, {});
+    for (int i = 0; i < kManyDoors; ++i) Start(manyBlocked, blocked, kRemoteSpeed, {});
+    WaitForField(Start(oneDoor, door, kRemoteSpeed, {}), false);
+    for (int i = 0; i < kManyDoors; ++i)
+      WaitForField(Start(manyDoors, door, kRemoteSpeed, {}), false);
+    WaitForField(Start(localTerminal, door, 0, {}), true);
+    WaitForField(
+        Start(localStdin, door, 0, {"FOSSIL_COM2=none"}, bench::CallerSide::kStandardStreams),
+        false);
+    PseudoTerminalLine pty;
+    DoorProcess& ptyDoor = Start(ptyLine, door, kRemoteSpeed, {"FOSSIL_COM2=" + pty.path});
+    ptyDoor.UseCallerSide(pty.master);
+    WaitForField(ptyDoor, false);
+    // A serial device's far side is not the benchmark's: the door's field is
+    // seen on its console.
+    std::unique_ptr<SerialCheck> serialCheck;
+    if (!serial.empty()) {
+      serialCheck = std::make_unique<SerialCheck>(serial);
+      WaitForField(Start(dcdLine, door, kRemoteSpeed, {"FOSSIL_COM2=" + serial}), true);
+    }
 
-  std::vector<Group*> baselines = {&oneBlocked, &manyBlocked};
-  std::vector<Group*> doors = {&oneDoor, &manyDoors, &localTerminal, &localStdin, &ptyLine};
-  if (!serial.empty()) doors.push_back(&dcdLine);
-  for (int r = 0; r < rounds; ++r) {
-    CountWindow(baselines, window);
-    CountWindow(doors, window);
-  }
+    std::vector<Group*> baselines = {&oneBlocked, &manyBlocked};
+    std::vector<Group*> doors = {&oneDoor, &manyDoors, &localTerminal, &localStdin, &ptyLine};
+    if (!serial.empty()) doors.push_back(&dcdLine);
+    for (int r = 0; r < rounds; ++r) {
+      CountWindow(baselines, window);
+      CountWindow(doors, window);
+    }
 
-  PrintWakeups({"Wake-ups/s, 1 door waiting, socket caller", &oneDoor, &oneBlocked}, "0", 0, true);
-  PrintCpu({"CPU, 1 door waiting, socket caller", &oneDoor, &oneBlocked}, "", 0);
-  PrintWakeups({"Wake-ups/s of each of 32 doors waiting, socket", &manyDoors, &manyBlocked}, "0", 0,
-               true);
-  PrintCpu({"CPU, 32 doors waiting, socket callers, in all", &manyDoors, &manyBlocked}, "<= 0.05%",
-           0.05);
-  PrintWakeups({"Wake-ups/s, local call at the sysop's terminal", &localTerminal, &oneBlocked}, "0",
-               0, true);
-  PrintWakeups({"Wake-ups/s, local call on standard input", &localStdin, &oneBlocked}, "0", 0,
-               true);
-  PrintWakeups({"Wake-ups/s, pseudo-terminal line (no modem lines)", &ptyLine, &oneBlocked}, "0", 0,
-               true);
-  if (!serial.empty()) {
-    PrintWakeups({"Wake-ups/s, serial line with DCD", &dcdLine, &oneBlocked}, "<= 1", 1, false);
-  } else {
-    bench::PrintRow({"Wake-ups/s, serial line with DCD", "not measurable here",
-                     "no serial line with DCD", "give one: run.sh --serial DEV", "<= 1",
-                     bench::Verdict::kNotMeasured});
-  }
-  return 0;
+    PrintWakeups({"Wake-ups/s, 1 door waiting, socket caller", &oneDoor, &oneBlocked}, "0", 0,
+                 true);
+    PrintCpu({"CPU, 1 door waiting, socket caller", &oneDoor, &oneBlocked}, "", 0);
+    PrintWakeups({"Wake-ups/s of each of 32 doors waiting, socket", &manyDoors, &manyBlocked}, "0",
+                 0, true);
+    PrintCpu({"CPU, 32 doors waiting, socket callers, in all", &manyDoors, &manyBlocked},
+             "<= 0.05%", 0.05);
+    PrintWakeups({"Wake-ups/s, local call at the sysop's terminal", &localTerminal, &oneBlocked},
+                 "0", 0, true);
+    PrintWakeups({"Wake-ups/s, local call on standard input", &localStdin, &oneBlocked}, "0", 0,
+                 true);
+    PrintWakeups({"Wake-ups/s, pseudo-terminal line (no modem lines)", &ptyLine, &oneBlocked}, "0",
+                 0, true);
+    if (!serial.empty()) {
+      PrintWakeups({"Wake-ups/s, serial line with DCD", &dcdLine, &oneBlocked}, "<= 1", 1, false);
+    } else {
+      bench::PrintRow({"Wake-ups/s, serial line with DCD", "not measurable here",
+                       "no serial line with DCD", "give one: run.sh --serial DEV", "<= 1",
+                       bench::Verdict::kNotMeasured});
+    }
+  });
 }

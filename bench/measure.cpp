@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "platform/child_process.h"
@@ -88,9 +89,17 @@ TimedRun RunProgram(const std::vector<std::string>& argv) {
 
 double MaxRssMB(const rusage& usage) { return static_cast<double>(usage.ru_maxrss) * 1024.0 / 1e6; }
 
-void Fail(const std::string& what) {
-  std::fprintf(stderr, "bench: %s\n", what.c_str());
-  std::exit(1);
+void Fail(const std::string& what) { throw std::runtime_error(what); }
+
+int RunBenchmark(const std::function<void()>& body) {
+  try {
+    body();
+    return 0;
+  } catch (const std::exception& e) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "bench: %s\n", e.what());
+    return 1;
+  }
 }
 
 }  // namespace bench

@@ -1,11 +1,13 @@
 // What the benchmarks measure with: a process's CPU time, its wake-ups and
-// its peak memory from /proc, percentiles, a timed run of a program with its resource
-// usage, peak memory, and the stop of a benchmark that cannot go on.
+// its peak memory from /proc, percentiles, a timed run of a program with its
+// resource usage, and the stop of a benchmark that cannot go on, which first
+// ends what it started.
 #pragma once
 
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,7 +44,12 @@ double MaxRssMB(const rusage& usage);
 // /proc/PID/status), in MB.
 double PeakMemoryMB(pid_t pid);
 
-// Stops the benchmark with a message on standard error.
+// Stops the benchmark: throws what went wrong for RunBenchmark to report.
 [[noreturn]] void Fail(const std::string& what);
+
+// A benchmark program's body: 0 when it ran through; 1 when it stopped,
+// with the reason on standard error, after every process it started was
+// ended and every directory it made was removed.
+int RunBenchmark(const std::function<void()>& body);
 
 }  // namespace bench

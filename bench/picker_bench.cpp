@@ -194,11 +194,12 @@ void PickerRows(const std::string& bin, int lines, const char* linesText, int ro
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bench::Options options =
-      bench::ParseOptions(argc, argv, "picker_bench BIN_DIR [--quick] [--head]");
-  const int rounds = options.quick ? 3 : 9;
-  CheckSameRules(options.bin + "/picker", options.bin + "/one_pass_count");
-  PickerRows(options.bin, 1000000, "1,000,000", rounds);
-  PickerRows(options.bin, 10000000, "10,000,000", rounds);
-  return 0;
+  return bench::RunBenchmark([&] {
+    const bench::Options options =
+        bench::ParseOptions(argc, argv, "picker_bench BIN_DIR [--quick] [--head]");
+    const int rounds = options.quick ? 3 : 9;
+    CheckSameRules(options.bin + "/picker", options.bin + "/one_pass_count");
+    PickerRows(options.bin, 1000000, "1,000,000", rounds);
+    PickerRows(options.bin, 10000000, "10,000,000", rounds);
+  });
 }

@@ -44,6 +44,9 @@ sockets="$(lscpu | sed -n 's/^Socket(s): *//p' | head -n 1)"
 cores=$(( ${cores_per_socket:-0} * ${sockets:-1} ))
 [ "$cores" -gt 0 ] || cores="$(nproc)"
 
+# The commit measured, with -dirty when the tree had changes of its own.
+commit="$(git -C "$root" describe --always --dirty 2>/dev/null || true)"
+
 # Other work on the machine widens the spread of every figure: the load
 # before the run is shown with the machine.
 read -r load _ </proc/loadavg
@@ -51,7 +54,7 @@ read -r load _ </proc/loadavg
 bin="$build/bin"
 out="$build/last-run.md"
 {
-  echo "$(date -u +%F), ${model:-unknown CPU}, $cores cores, load $load before the run${quick:+, --quick}"
+  echo "$(date -u +%F), ${model:-unknown CPU}, $cores cores, load $load before the run${quick:+, --quick}${commit:+, at $commit}"
   echo
   "$bin/idle_bench" "$bin" --head "${quick[@]}" "${serial[@]}"
   "$bin/screen_bench" "$bin" "${quick[@]}"

@@ -90,36 +90,37 @@ double DoorSeconds(const std::string& door, const platform::TempDir& dir, const 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bench::Options options =
-      bench::ParseOptions(argc, argv, "screen_bench BIN_DIR [--quick] [--head]");
-  const int rounds = options.quick ? 3 : 7;
-  const std::string door = options.bin + "/door";
+  return bench::RunBenchmark([&] {
+    const bench::Options options =
+        bench::ParseOptions(argc, argv, "screen_bench BIN_DIR [--quick] [--head]");
+    const int rounds = options.quick ? 3 : 7;
+    const std::string door = options.bin + "/door";
 
-  platform::TempDir dir;
-  const std::string screen = bench::ScreenArt(kScreenSize);
-  bench::WriteDoorFiles(dir, screen, 38400);
-  const std::string file = dir.PathOf("pelnix.ans");
+    platform::TempDir dir;
+    const std::string screen = bench::ScreenArt(kScreenSize);
+    bench::WriteDoorFiles(dir, screen, 38400);
+    const std::string file = dir.PathOf("pelnix.ans");
 
-  std::vector<double> cat, raw, telnet;
-  double peakMB = 0;
-  CatSeconds(file, screen);  // brings cat and the file into the page cache
-  for (int r = 0; r < rounds; ++r) {
-    cat.push_back(CatSeconds(file, screen));
-    raw.push_back(DoorSeconds(door, dir, "fd:3", screen, peakMB));
-    telnet.push_back(DoorSeconds(door, dir, "telnet:3", screen, peakMB));
-  }
+    std::vector<double> cat, raw, telnet;
+    double peakMB = 0;
+    CatSeconds(file, screen);  // brings cat and the file into the page cache
+    for (int r = 0; r < rounds; ++r) {
+      cat.push_back(CatSeconds(file, screen));
+      raw.push_back(DoorSeconds(door, dir, "fd:3", screen, peakMB));
+      telnet.push_back(DoorSeconds(door, dir, "telnet:3", screen, peakMB));
+    }
 
-  const bench::Spread catTime = bench::SpreadOf(cat);
-  const std::string catText = bench::Fixed(catTime.median * 1000, 1) + " ms, cat";
-  const bench::Spread rawRatio = bench::SpreadOf(bench::Ratios(raw, cat));
-  bench::PrintRow({"1 MiB screen, exec to last byte, raw socket",
-                   bench::Fixed(bench::SpreadOf(raw).median * 1000, 1) + " ms", catText,
-                   bench::RatioText(rawRatio), "<= 3x", bench::Judge(rawRatio.median <= 3)});
-  bench::PrintRow({"1 MiB screen, exec to last byte, telnet line",
-                   bench::Fixed(bench::SpreadOf(telnet).median * 1000, 1) + " ms", catText,
-                   bench::RatioText(bench::SpreadOf(bench::Ratios(telnet, cat))), "",
-                   bench::Verdict::kNoGoal});
-  bench::PrintRow({"Peak memory, door showing the 1 MiB screen", bench::Fixed(peakMB, 2) + " MB",
-                   "-", "-", "< 4 MB", bench::Judge(peakMB < 4)});
-  return 0;
+    const bench::Spread catTime = bench::SpreadOf(cat);
+    const std::string catText = bench::Fixed(catTime.median * 1000, 1) + " ms, cat";
+    const bench::Spread rawRatio = bench::SpreadOf(bench::Ratios(raw, cat));
+    bench::PrintRow({"1 MiB screen, exec to last byte, raw socket",
+                     bench::Fixed(bench::SpreadOf(raw).median * 1000, 1) + " ms", catText,
+                     bench::RatioText(rawRatio), "<= 3x", bench::Judge(rawRatio.median <= 3)});
+    bench::PrintRow({"1 MiB screen, exec to last byte, telnet line",
+                     bench::Fixed(bench::SpreadOf(telnet).median * 1000, 1) + " ms", catText,
+                     bench::RatioText(bench::SpreadOf(bench::Ratios(telnet, cat))), "",
+                     bench::Verdict::kNoGoal});
+    bench::PrintRow({"Peak memory, door showing the 1 MiB screen", bench::Fixed(peakMB, 2) + " MB",
+                     "-", "-", "< 4 MB", bench::Judge(peakMB < 4)});
+  });
 }
