@@ -49,6 +49,8 @@ std::string Doing(const FileFailure& f) {
       return "cannot unlock " + target;
     case FileAction::kSync:
       return "cannot write " + target + " out to the disk";
+    case FileAction::kRename:
+      return "cannot put the new " + target + " in place of the old";
   }
   return "cannot use " + target;
 }

@@ -29,6 +29,7 @@ enum class FileAction : uint8_t {
   kLock,
   kUnlock,
   kSync,
+  kRename,
 };
 
 struct FileFailure {

@@ -21,6 +21,14 @@ enum class OpenMode : uint8_t {
   kReadOnly,   // existing file, read only
   kReadWrite,  // existing file, read and write (never created)
   kCreate,     // created as an ordinary file, or cut to length 0, read and write
+  // Written into a new file beside the named one (beside a link's target),
+  // which Replace puts in its place, so readers see the old file or the new
+  // one, never a part; Close instead drops it. Opening refuses what kCreate
+  // would refuse, with the same code. Where a new file cannot serve (a
+  // device, a file with more than one name, an owner, group or mode that a
+  // new file could not keep, a directory that takes no new file) it is the
+  // named file itself, cut to length 0 as kCreate does.
+  kReplace,
 };
 
 struct OpenResult {
@@ -77,6 +85,15 @@ class Files {
   virtual uint16_t TryLock(FileHandle h) = 0;
   // Everything written so far reaches the disk before this returns.
   virtual uint16_t Sync(FileHandle h) = 0;
+  // Ends the writing of a file opened with kReplace: what was written is
+  // synced and takes the named file's place, and the handle is closed; on a
+  // failure the named file stays as it was. A file written in place is
+  // synced and closed, as is any other handle here.
+  virtual uint16_t Replace(FileHandle h) {
+    uint16_t synced = Sync(h);
+    uint16_t closed = Close(h);
+    return synced != 0 ? synced : closed;
+  }
   // Whether the name, taken as Open takes it, still leads to the open file:
   // one that another program replaced since (a new file renamed over it)
   // or removed is no longer the file of that name.

@@ -17,11 +17,13 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/dos_error.h"
 #include "platform/dos_name.h"
 #include "platform/error_line.h"
 #include "platform/file_failure.h"
+#include "platform/posix_replacement.h"
 
 namespace platform {
 namespace {
@@ -160,6 +162,7 @@ FileAction OpenAction(OpenMode mode) {
     case OpenMode::kReadWrite:
       return FileAction::kOpenForReadingAndWriting;
     case OpenMode::kCreate:
+    case OpenMode::kReplace:
       break;
   }
   return FileAction::kCreate;
@@ -170,6 +173,14 @@ class PosixFilesImpl : public Files {
   OpenResult Open(std::string_view dosName, OpenMode mode) override {
     HostPath host = ToHostPath(dosName);
     if (host.code != 0) return {-1, FailOpen(host, mode, host.err, host.code)};
+    if (mode == OpenMode::kReplace) {
+      Replacement replacement;
+      if (int fd = CreateReplacement(host.path, replacement); fd >= 0) {
+        open_[fd] = {host.path, host.nameCut, std::move(replacement)};
+        return {fd, 0};
+      }
+      mode = OpenMode::kCreate;  // written in place
+    }
     int flags = O_CLOEXEC | O_NOCTTY;
     switch (mode) {
       case OpenMode::kReadOnly:
@@ -179,6 +190,7 @@ class PosixFilesImpl : public Files {
         flags |= O_RDWR;
         break;
       case OpenMode::kCreate:
+      case OpenMode::kReplace:
         flags |= O_RDWR | O_CREAT | O_TRUNC;
         break;
     }
@@ -207,7 +219,7 @@ class PosixFilesImpl : public Files {
     // Files and devices are then read and written as they always were.
     int status = fcntl(fd, F_GETFL);
     if (status >= 0) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
-    open_[fd] = {host.path, host.nameCut};
+    open_[fd] = {host.path, host.nameCut, {}};
     return {fd, 0};
   }
 
@@ -275,6 +287,11 @@ class PosixFilesImpl : public Files {
   }
 
   uint16_t Close(FileHandle h) override {
+    if (const Replacement* replacement = ReplacementOf(h)) {
+      DropReplacement(h, *replacement);
+      open_.erase(h);
+      return 0;
+    }
     // An interrupted close has still released the descriptor on Linux, so
     // it is not retried.
     uint16_t code = 0;
@@ -304,6 +321,16 @@ class PosixFilesImpl : public Files {
     return 0;
   }
 
+  uint16_t Replace(FileHandle h) override {
+    const Replacement* replacement = ReplacementOf(h);
+    if (replacement == nullptr) return Files::Replace(h);
+    FileAction failed = FileAction::kSync;
+    int err = CommitReplacement(h, *replacement, failed);
+    uint16_t code = err != 0 ? Fail(failed, h, err, FileStep::kWrite) : 0;
+    open_.erase(h);
+    return code;
+  }
+
   // A name whose directory is gone leads nowhere, as one that is gone itself.
   NameCheck CheckName(FileHandle h, std::string_view dosName) override {
     HostPath host = ToHostPath(dosName);
@@ -327,7 +354,14 @@ class PosixFilesImpl : public Files {
   struct OpenFile {
     std::string path;
     bool nameCut = false;
+    Replacement replacement;  // of a file opened with kReplace; empty when written in place
   };
+
+  const Replacement* ReplacementOf(FileHandle h) const {
+    auto named = open_.find(h);
+    if (named == open_.end() || named->second.replacement.temporary.empty()) return nullptr;
+    return &named->second.replacement;
+  }
 
   uint16_t FailOpen(const HostPath& host, OpenMode mode, int err, uint16_t code) {
     last_.code = code;

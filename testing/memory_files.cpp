@@ -100,6 +100,12 @@ std::string MemoryFiles::Contents(std::string_view name) const {
 
 bool MemoryFiles::Exists(std::string_view name) const { return FindFile(Key(name)) != nullptr; }
 
+std::vector<std::string> MemoryFiles::Names() const {
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : files_) names.push_back(name);
+  return names;
+}
+
 bool MemoryFiles::SameName(std::string_view a, std::string_view b) const {
   return !a.empty() && !b.empty() && SameIgnoringCase(Key(a), Key(b));
 }
@@ -125,13 +131,16 @@ OpenResult MemoryFiles::Open(std::string_view dosName, OpenMode mode) {
   if (held == nullptr) {
     if (IsDirectory(key)) return {-1, 5};
     if (!IsDirectory(Parent(key))) return {-1, 3};
+    if (mode == OpenMode::kReplace) return OpenReplacement(key);
     if (mode != OpenMode::kCreate) return {-1, 2};
     held = &files_.emplace(key, std::string()).first->first;
+  } else if (mode == OpenMode::kReplace) {
+    return OpenReplacement(*held);
   } else if (mode == OpenMode::kCreate) {
     files_[*held].clear();
   }
   FileHandle h = nextHandle_++;
-  open_[h] = {*held, mode != OpenMode::kReadOnly, 0};
+  open_[h] = {*held, mode != OpenMode::kReadOnly, 0, {}};
   return {h, 0};
 }
 
@@ -178,7 +187,33 @@ uint16_t MemoryFiles::Truncate(FileHandle h, uint64_t length) {
   return 0;
 }
 
+OpenResult MemoryFiles::OpenReplacement(const std::string& target) {
+  FileHandle h = nextHandle_++;
+  std::size_t slash = target.rfind('/');
+  std::string temporary = target.substr(0, slash + 1) + "." + target.substr(slash + 1) +
+                          ".pelnix-new." + std::to_string(h);
+  files_[temporary].clear();
+  open_[h] = {temporary, true, 0, target};
+  return {h, 0};
+}
+
+uint16_t MemoryFiles::Replace(FileHandle h) {
+  auto handle = open_.find(h);
+  if (handle == open_.end()) return 6;
+  if (!handle->second.replaces.empty()) {
+    auto file = files_.find(handle->second.file);
+    if (file != files_.end()) {
+      files_[handle->second.replaces] = std::move(file->second);
+      files_.erase(file);
+    }
+  }
+  open_.erase(handle);
+  return 0;
+}
+
 uint16_t MemoryFiles::Close(FileHandle h) {
+  auto handle = open_.find(h);
+  if (handle != open_.end() && !handle->second.replaces.empty()) files_.erase(handle->second.file);
   open_.erase(h);
   return 0;
 }

@@ -8,7 +8,9 @@
 // are the POSIX files' DOS codes: 2 for a missing file, 3 for a missing
 // directory, 5 for a directory opened as a file or a write on a handle
 // opened read-only, 6 for no such handle. Reads may be cut short, as a
-// pipe's are, to move a reader's buffer boundaries.
+// pipe's are, to move a reader's buffer boundaries. A file opened with
+// kReplace is written as a new file of its own beside the named one (named
+// `.NAME.pelnix-new.HANDLE`) until Replace puts it in the named file's place.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +19,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -34,6 +37,8 @@ class MemoryFiles : public Files {
   void Remove(std::string_view name);
   // Whether the two names name the same file ("" names none).
   bool SameName(std::string_view a, std::string_view b) const;
+  // Every file's absolute name, in order.
+  std::vector<std::string> Names() const;
 
   std::string workingDirectory = "/";
   // Each read hands over at most this many bytes (0: as many as asked).
@@ -54,6 +59,7 @@ class MemoryFiles : public Files {
   uint16_t Unlock(FileHandle) override { return 0; }
   uint16_t TryLock(FileHandle) override { return 0; }
   uint16_t Sync(FileHandle) override { return 0; }
+  uint16_t Replace(FileHandle h) override;
   // Files here are their names: a file put under the name of an open one
   // is that file, so only a name that leads to another key or nowhere
   // tells a replaced or removed file.
@@ -64,6 +70,7 @@ class MemoryFiles : public Files {
     std::string file;  // its key in files_
     bool writable = false;
     uint64_t position = 0;
+    std::string replaces;  // the key a kReplace file takes at Replace
   };
 
   // The absolute name with "/" alone, as files_ and directories_ hold it.
@@ -72,6 +79,8 @@ class MemoryFiles : public Files {
   const std::string* FindFile(const std::string& key) const;
   bool IsDirectory(const std::string& key) const;
   std::string* OpenFile(FileHandle h);
+  // A new file beside the target, for kReplace.
+  OpenResult OpenReplacement(const std::string& target);
 
   std::map<std::string, std::string> files_;
   std::set<std::string> directories_{"/"};

@@ -120,5 +120,51 @@ TEST(MemoryFiles, TransfersAnswerAsThePosixFilesDo) {
   EXPECT_EQ(disks.memory.Contents(disks.MemoryName("a.txt")), std::string("alpha\0", 6));
 }
 
+// A replacement: the name keeps the old text while the new one is written,
+// takes the new text at Replace, keeps the old one when closed without it;
+// refusals as a created file's.
+TEST(MemoryFiles, ReplacementsAnswerAsThePosixFilesDo) {
+  struct Case {
+    const char* what;
+    std::string rest;
+    bool replace;  // Replace at the end, else Close
+  } const kCases[] = {
+      {"replaced", "a.txt", true},
+      {"dropped", "a.txt", false},
+      {"another case", "A.TXT", true},
+      {"a missing file, created at the end", "new.txt", true},
+      {"a missing file, dropped", "new.txt", false},
+      {"missing directory", "nodir/a.txt", true},
+      {"a directory", "empty", true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TwoDisks disks;
+    struct Disk {
+      Files& files;
+      std::string name;
+    } const both[] = {{disks.memory, disks.MemoryName(c.rest)},
+                      {PosixFiles(), disks.RealName(c.rest)}};
+    std::string answers[2];
+    for (int d = 0; d < 2; ++d) {
+      Files& files = both[d].files;
+      std::string& a = answers[d];
+      OpenResult opened = files.Open(both[d].name, OpenMode::kReplace);
+      a = "open " + std::to_string(opened.code);
+      if (opened.code != 0) continue;
+      const uint8_t bytes[] = {'n', 'e', 'w'};
+      a += " write " + std::to_string(files.Write(opened.handle, bytes, 3).count);
+      a += " meanwhile " + Answer(files, both[d].name, OpenMode::kReadOnly);
+      a += " end " +
+           std::to_string(c.replace ? files.Replace(opened.handle) : files.Close(opened.handle));
+      a += " then " + Answer(files, both[d].name, OpenMode::kReadOnly);
+    }
+    EXPECT_EQ(answers[0], answers[1]);
+    // Nothing is left beside the files.
+    EXPECT_EQ(disks.memory.Names().size(),
+              std::size(TwoDisks::kFiles) + (c.replace && c.rest == "new.txt" ? 1 : 0));
+  }
+}
+
 }  // namespace
 }  // namespace platform

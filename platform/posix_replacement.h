@@ -1,0 +1,42 @@
+// A file replaced as a whole on POSIX (posix_replacement.cpp), for the
+// Files seam's kReplace: the new text goes into a new file beside the old
+// one (beside a link's target), which is synced and renamed over it, so a
+// reader sees the old file or the new one and never a part. The new file is
+// named for the file it replaces and for this process, `.NAME.pelnix-new.PID`,
+// so that a run killed before its rename leaves a name that the next run
+// recognises and removes once that process is gone; on every other way out
+// the restore hooks remove it at once.
+#pragma once
+
+#include <string>
+
+#include "platform/file_failure.h"
+
+namespace platform {
+
+struct Replacement {
+  std::string target;     // the file that is replaced: the link's target for a link
+  std::string temporary;  // the new file, until it is renamed or removed
+};
+
+// The new file for the file that `path` leads to, created with the old
+// file's owner, group and mode (a missing file's new one as a created file
+// gets them), and its descriptor; -1 where a replacement cannot serve and
+// the file is to be written in place: the name leads to something that is
+// not an ordinary file or that this process could not open for writing, to
+// a file with more than one name (a rename would part them), through a link
+// that leads nowhere, or the directory takes no new file or the new file
+// cannot keep the owner, group or mode. Stale new files of this name from
+// runs that are gone are removed first.
+int CreateReplacement(const std::string& path, Replacement& replacement);
+
+// Syncs the new file, renames it over the target and syncs the directory,
+// then closes the descriptor. 0, or the errno of the step that failed, with
+// `failed` telling which; the new file is then removed and the old one
+// stays as it was.
+int CommitReplacement(int fd, const Replacement& replacement, FileAction& failed);
+
+// Closes the descriptor and removes the new file: the old one stays.
+void DropReplacement(int fd, const Replacement& replacement);
+
+}  // namespace platform
