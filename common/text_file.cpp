@@ -75,19 +75,30 @@ void WriteOut(TextFile& file) {
   file.fill = 0;
 }
 
-enum class OpenKind { kRead, kWrite };
+enum class OpenKind { kRead, kWrite, kReplace };
+
+platform::OpenMode PlatformMode(OpenKind kind) {
+  switch (kind) {
+    case OpenKind::kRead:
+      return platform::OpenMode::kReadOnly;
+    case OpenKind::kWrite:
+      return platform::OpenMode::kCreate;
+    case OpenKind::kReplace:
+      break;
+  }
+  return platform::OpenMode::kReplace;
+}
 
 void Open(TextFile& file, OpenKind kind) {
   if (file.mode != FileMode::kClosed) CloseTextFile(file);
   ResetBuffer(file);
   file.writeThrough = false;
   file.isStandardStream = file.name.Empty();
+  file.replacing = kind == OpenKind::kReplace && !file.isStandardStream;
   if (file.isStandardStream) {
     file.handle = kind == OpenKind::kRead ? platform::kStandardInput : platform::kStandardOutput;
   } else {
-    platform::OpenMode mode =
-        kind == OpenKind::kRead ? platform::OpenMode::kReadOnly : platform::OpenMode::kCreate;
-    platform::OpenResult r = TheFiles().Open(file.name.View(), mode);
+    platform::OpenResult r = TheFiles().Open(file.name.View(), PlatformMode(kind));
     if (r.code != 0) {
       SetIoError(r.code);
       file.mode = FileMode::kClosed;
@@ -178,6 +189,7 @@ void NameSettingsFile(TextFile& file, const ShortText& name) {
 
 void OpenForReading(TextFile& file) { Open(file, OpenKind::kRead); }
 void OpenForWriting(TextFile& file) { Open(file, OpenKind::kWrite); }
+void OpenForReplacing(TextFile& file) { Open(file, OpenKind::kReplace); }
 
 void CloseTextFile(TextFile& file) {
   if (file.mode == FileMode::kClosed) {
@@ -185,7 +197,10 @@ void CloseTextFile(TextFile& file) {
     return;
   }
   if (file.mode == FileMode::kWriting) WriteOut(file);
-  if (!file.isStandardStream) SetIoError(TheFiles().Close(file.handle));
+  if (!file.isStandardStream) {
+    bool whole = file.replacing && PendingIoError == 0;
+    SetIoError(whole ? TheFiles().Replace(file.handle) : TheFiles().Close(file.handle));
+  }
   file.mode = FileMode::kClosed;
   file.handle = -1;
   ResetBuffer(file);

@@ -27,6 +27,7 @@ struct TextFile {
   bool isStandardStream = false;  // never closed by CloseTextFile
   bool writeThrough = false;      // output handed over at the end of every write
   bool lfEndsLine = false;        // a settings file: a lone LF ends a line too
+  bool replacing = false;         // written as a new file that the close puts in place
   std::size_t pieceSize = 0;      // bytes asked for per read
   uint8_t buffer[kReadBufferSize] = {};
   std::size_t fill = 0;      // bytes in the buffer
@@ -44,7 +45,16 @@ void NameSettingsFile(TextFile& file, const ShortText& name);
 void OpenForReading(TextFile& file);
 // Creates the file, or empties an existing one.
 void OpenForWriting(TextFile& file);
-// Writes out what is held, then closes; also while a failure is pending.
+// Opens the file for writing its whole text anew: the text goes into a new
+// file that CloseTextFile puts in the file's place, so a reader sees the old
+// text or the new one, never a part, and a run that stops before the close
+// leaves the old text whole. Refused as OpenForWriting would refuse, with
+// the same code; where the platform cannot replace the file (a device, the
+// standard output) it is emptied and written in place as OpenForWriting does.
+void OpenForReplacing(TextFile& file);
+// Writes out what is held, then closes; also while a failure is pending. A
+// file opened for replacing takes the old one's place only when no failure
+// is pending; otherwise its new text is dropped and the old file stays.
 void CloseTextFile(TextFile& file);
 
 // The next line without its CR or CR LF, cut to 255 characters.

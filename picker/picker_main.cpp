@@ -1,7 +1,10 @@
 // PickerMain of picker_main.h. Every failure of a checked file operation
 // ends the run at its CheckIo; the two files that may be missing are tested
 // with TakeIoError and answered with a 0xFE message instead, after which the
-// platform says on standard error which path failed and why.
+// platform says on standard error which path failed and why. The display
+// file is written as a whole new file that its close puts in place, so the
+// board shows the old text until the new one is complete, and a run that
+// stops on the way leaves the old text.
 #include "picker/picker_main.h"
 
 #include "common/ansi.h"
@@ -10,6 +13,7 @@
 #include "common/number_line.h"
 #include "common/params.h"
 #include "common/random.h"
+#include "platform/platform.h"
 
 PickerSettings Settings;
 TextFile SettingsFile;
@@ -33,6 +37,22 @@ void ReadSettings() {
   Settings.row = ReadNumberLine(SettingsFile);
   Settings.foreground = ReadNumberLine(SettingsFile);
   CloseTextFile(SettingsFile);
+  CheckIo();
+}
+
+// A display name that leads to the entries file itself (its own name, in
+// another case, through a link) would have the entries replaced by the
+// display text: the run stops with access denied before anything is written.
+// The standard streams and devices are left alone, as nothing is replaced
+// there.
+void RefuseEntriesAsDisplay() {
+  if (EntriesText.isStandardStream || EntriesText.isDevice || Settings.displayName.Empty()) return;
+  platform::Files& files = platform::TheFiles();
+  if (files.CheckName(EntriesText.handle, DisplayFile.name.View()) !=
+      platform::NameCheck::kSameFile)
+    return;
+  SetIoError(5);
+  files.NoteFailure(EntriesText.handle, 5, "it is also the display file, which would replace it");
   CheckIo();
 }
 
@@ -69,7 +89,8 @@ void PickerMain() {
     HaltWithMessage("\xfe error with pelnix.dat ", code);
 
   NameTextFile(DisplayFile, Settings.displayName);
-  OpenForWriting(DisplayFile);
+  RefuseEntriesAsDisplay();
+  OpenForReplacing(DisplayFile);
   CheckIo();
 
   CountEntries();

@@ -90,6 +90,76 @@ TEST_F(PickerTest, ExampleWritesTheEighthOfTenLines) {
             "Hello");
   EXPECT_EQ(fake.files.output, "");
   EXPECT_EQ(dir.Contents("pelnix.dat"), Lines(entries));
+  // The new display file took the old one's name; nothing else is left.
+  EXPECT_EQ(dir.Names(),
+            (std::vector<string>{kDir + "/news.ans", kDir + "/pelnix.dat", kDir + "/pelnix.set"}));
+}
+
+// While the entries are read, the board still finds the old display text
+// under the display file's name; the new text takes its place at the end.
+TEST(PickerReplacement, BoardSeesTheOldDisplayUntilTheNewOneIsWhole) {
+  class WatchingFiles : public platform::ForwardingFiles {
+   public:
+    explicit WatchingFiles(platform::MemoryFiles& disk) : ForwardingFiles(disk), disk_(disk) {}
+    platform::IoResult Read(platform::FileHandle h, uint8_t* buffer, std::size_t size) override {
+      seen.insert(disk_.Contents("news.ans"));
+      return ForwardingFiles::Read(h, buffer, size);
+    }
+    std::set<string> seen;
+
+   private:
+    platform::MemoryFiles& disk_;
+  };
+  platform::MemoryFiles disk;
+  disk.readLimit = 7;  // many reads during the count
+  WatchingFiles watching(disk);
+  platform::FakePlatform fake(watching);
+  fake.files.standardStreamsAreDevices = false;
+  disk.Put("pelnix.set", Lines({"news.ans", "pelnix.dat", "10", "5", "14"}));
+  disk.Put("pelnix.dat", Lines({"one", "two", "three", "four", "five"}));
+  disk.Put("news.ans", "the old display");
+  platform::SetCommandLineText("");
+  PendingIoError = 0;
+  OpenConsole(platform::kStandardError);
+
+  EXPECT_EQ(platform::RunToEnd([] { PickerMain(); }), 0);
+  EXPECT_EQ(watching.seen, std::set<string>{"the old display"});
+  EXPECT_TRUE(disk.Contents("news.ans").starts_with(kBright + kAt10x5))
+      << disk.Contents("news.ans");
+  EXPECT_EQ(disk.Names().size(), 3u);
+  PendingIoError = 0;
+}
+
+// A display name that leads to the entries file, however it is written,
+// stops the run with access denied before anything is counted or written.
+TEST_F(PickerTest, DisplayFileThatIsTheEntriesFileIs5) {
+  struct Case {
+    const char* what;
+    string displayName;
+    string entriesName;
+  } const kCases[] = {
+      {"the same name", "pelnix.dat", "pelnix.dat"},
+      {"another case", "PELNIX.DAT", "pelnix.dat"},
+      {"through the parent", "../picker/pelnix.dat", "pelnix.dat"},
+      {"absolute with backslashes", "\\bbs\\picker\\Wall.Dat", "wall.dat"},
+      {"the current directory named", "pelnix.dat", "./pelnix.dat"},
+  };
+  const string entries = Lines({"first", "second", "third"});
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Settings(Lines({c.displayName, c.entriesName, "10", "5", "14"}));
+    dir.Put(c.entriesName, entries);
+    fake.files.failureReports.clear();
+    EXPECT_EQ(Run(), 5);
+    EXPECT_EQ(fake.files.output.rfind("Runtime error 005 at picker_main.cpp:", 0), 0u)
+        << fake.files.output;
+    EXPECT_EQ(fake.files.errors, "");
+    EXPECT_EQ(fake.files.failureReports, std::vector<string>{"5 "});
+    EXPECT_EQ(dir.Contents(c.entriesName), entries);
+    dir.Remove(c.entriesName);
+    // Nothing was created beside the entries file either.
+    EXPECT_EQ(dir.Names(), std::vector<string>{kDir + "/pelnix.set"});
+  }
 }
 
 TEST_F(PickerTest, AnnouncesTheWrittenLineCountedFromOne) {
@@ -261,8 +331,8 @@ TEST_F(PickerTest, ReadFailuresEndTheRunWithTheirCode) {
     EXPECT_EQ(Run(), 162);
     EXPECT_EQ(fake.files.errors, c.console);
     EXPECT_EQ(fake.files.output.rfind("Runtime error 162 at picker_main.cpp:", 0), 0u);
-    // Past the settings the display file was already emptied.
-    EXPECT_EQ(dir.Contents("news.ans"), string(c.name) == "pelnix.dat" ? "" : "previous");
+    // Also a stop in the count leaves the old display text whole.
+    EXPECT_EQ(dir.Contents("news.ans"), "previous");
   }
 }
 
@@ -282,11 +352,13 @@ TEST_F(PickerTest, FullDiskEndsTheRunWith101) {
     SCOPED_TRACE(c.what);
     ExampleSettings();
     dir.Put("pelnix.dat", c.entry + "\r\n");
+    dir.Put("news.ans", "the old display");
     fake.files.faults = {{platform::FileCall::kWrite, "", 5, 101}};
     EXPECT_EQ(Run(), 101);
     EXPECT_EQ(fake.files.errors, c.console);
     EXPECT_EQ(fake.files.output.rfind("Runtime error 101 at picker_main.cpp:", 0), 0u);
-    EXPECT_EQ(dir.Contents("news.ans").size(), 5u);
+    // The new text that did not fit never takes the old one's place.
+    EXPECT_EQ(dir.Contents("news.ans"), "the old display");
   }
 }
 

@@ -207,8 +207,8 @@ TEST_F(PickerRun, ReadFailuresEndTheRunWithTheirCode) {
     EXPECT_TRUE(IsReport(r.output, "162")) << r.output;
     string tried = c.settingsFail ? fresh.PathOf("pelnix.set") : "/proc/self/mem";
     EXPECT_EQ(r.errors, "picker: cannot read " + tried + ": Input/output error\r\n");
-    // The display file is emptied once the entries file is open.
-    EXPECT_EQ(fresh.Read("news.ans"), c.settingsFail ? "before" : "");
+    // The display file keeps its text: the new one never took its place.
+    EXPECT_EQ(fresh.Read("news.ans"), "before");
   }
 }
 
@@ -234,7 +234,12 @@ TEST_F(PickerRun, FullDiskIs101) {
     EXPECT_EQ(r.exitCode, 101);
     EXPECT_TRUE(IsReport(r.output, "101")) << r.output;
   }
-  EXPECT_EQ(dir.Read("news.ans"), "");
+  // The new display file that did not fit is gone again, and none was put
+  // in place.
+  EXPECT_FALSE(dir.Exists("news.ans"));
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+  }
 }
 
 TEST_F(PickerRun, BreakKeyEndsWith255AndNoReport) {
@@ -245,7 +250,13 @@ TEST_F(PickerRun, BreakKeyEndsWith255AndNoReport) {
   options.input = "first\r\n";
   options.keepInputOpen = true;
   options.signal = SIGINT;
-  options.signalWhen = [this] { return dir.Exists("news.ans"); };
+  // Once the new display file is there, the count has begun.
+  options.signalWhen = [this] {
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+      if (entry.path().filename().string().starts_with(".news.ans.")) return true;
+    }
+    return false;
+  };
   RunResult r = Run({dir.Prefix()}, options);
   EXPECT_FALSE(r.timedOut);
   EXPECT_EQ(r.exitCode, 255);
@@ -266,6 +277,8 @@ TEST_F(PickerRun, SettingsLinesThatAreNotWholeNumbers) {
        "\x1b[1;33;40m\x1b[44;12H", "124414"},
       {"decimal point", Lines({"news.ans", "pelnix.dat", "1.5", "2", "3"}),
        "\x1b[0;36;40m\x1b[2;0H", "023"},
+      {"written by a Linux editor", "news.ans\npelnix.dat\n12\n3\n7\n", "\x1b[0;37;40m\x1b[3;12H",
+       "1237"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
