@@ -35,6 +35,12 @@ ShortText EntryText;
 
 ShortText DoorFileName(const char* name) { return ParamText(4) + ShortText(name); }
 
+// Between two tries of the entries file's lock while another program holds
+// it: the keyboard test watches the carrier, so a caller who hangs up ends
+// the run as anywhere else, and it notes a local input that has ended
+// (standard input at its end), which would otherwise end every wait at once.
+void WhileEntriesLocked() { LocalKeyWaiting(); }
+
 void ReadControlFile() {
   NameSettingsFile(ControlFile, DoorFileName("pelnix.ctl"));
   OpenForReading(ControlFile);
@@ -71,9 +77,7 @@ void DoorMain() {
   ReadControlFile();
   ShowScreenFile();
 
-  // A lock that another program holds is waited for watching the carrier,
-  // so a caller who hangs up meanwhile ends the run as anywhere else.
-  NameEntriesFile(Entries, DoorFileName("pelnix.dat"), WatchCarrier);
+  NameEntriesFile(Entries, DoorFileName("pelnix.dat"), WhileEntriesLocked);
   OpenEntriesFile(Entries);
 
   EntryText = ShortText();
