@@ -141,6 +141,8 @@ TEST(DoorFlow, ControlLinesKeepTheLowEightBits) {
       {"not a number is 0", "x\r\n5\r\n40\r\n1\r\n", "\x1b[5;0H\x1b[0;34;40m", "q\r", "q", "q\r\n"},
       {"missing lines are 0: nothing can be typed", "10\r\n5\r\n", "\x1b[5;10H\x1b[0;30;40m",
        "abc\r", "", ""},
+      {"written by a Linux editor: LF ends a line", "10\n5\n40\n14\n", "\x1b[5;10H\x1b[1;33;40m",
+       "hi\r", "hi", "hi\r\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
