@@ -24,6 +24,25 @@ constexpr uint8_t kScanF11 = 133;
 constexpr uint8_t kScanF12 = 134;
 constexpr uint8_t kScanCtrlAt = 3;
 
+// The PC scan codes of the letter keys, by keyboard row, as Alt with a
+// letter gives them.
+struct LetterRow {
+  const char* letters;
+  uint8_t firstScan;
+};
+constexpr LetterRow kLetterRows[] = {{"QWERTYUIOP", 16}, {"ASDFGHJKL", 30}, {"ZXCVBNM", 44}};
+
+// The scan code of a letter of either case, 0 for any other byte.
+uint8_t LetterScan(uint8_t byte) {
+  const uint8_t upper = byte >= 'a' && byte <= 'z' ? static_cast<uint8_t>(byte - 'a' + 'A') : byte;
+  for (const LetterRow& row : kLetterRows) {
+    for (const char* l = row.letters; *l != '\0'; ++l) {
+      if (*l == upper) return static_cast<uint8_t>(row.firstScan + (l - row.letters));
+    }
+  }
+  return 0;
+}
+
 // The number of "ESC [ n ~" (and rxvt's "$", "^", "@" forms of it), 0 when
 // the number is no key.
 uint8_t NumberedKey(unsigned n) {
@@ -107,6 +126,9 @@ void KeyDecoder::Feed(uint8_t byte, uint64_t nowMs) {
         state_ = State::kCsi;
       } else if (byte == 'O') {
         state_ = State::kSs3;
+      } else if (uint8_t scan = LetterScan(byte); scan != 0) {
+        state_ = State::kGround;
+        EmitExtended(scan);
       } else {
         Settle();
         Ground(byte);
@@ -199,10 +221,7 @@ void KeyDecoder::Settle() {
       }
       break;
     case State::kSs3:
-      if (bare) {
-        Emit(kEsc);
-        Emit('O');
-      }
+      if (bare) EmitExtended(LetterScan('O'));
       break;
     case State::kGround:
     case State::kCsiBracket:

@@ -8,11 +8,14 @@
 // - Modifiers ("ESC [1;5A", "ESC [3;2~") are dropped: Ctrl-Up is Up.
 // - A complete sequence that is no key (an answer to a query, a key this
 //   table lacks) is dropped whole, so none of its bytes become keys.
+// - An ESC followed by a letter is Alt with that letter, as the PC gives it:
+//   the extended pair 0 and the letter's scan code (Alt-T is 0, 20). "ESC O"
+//   is a sequence's start; alone it is Alt-O.
 // - An ESC that nothing follows within kLoneEscapeMs, or that is followed by
-//   a byte that cannot continue a sequence, is the Escape key, 27.
+//   any other byte that cannot continue a sequence, is the Escape key, 27.
 // - A sequence cut short (time-out, a byte that cannot continue it, end of
-//   input) gives back ESC alone as 27, ESC "[" and ESC "O" as the two keys
-//   typed; a longer fragment is dropped.
+//   input) gives back ESC alone as 27, ESC "[" as the two keys typed and
+//   ESC "O" as Alt-O; a longer fragment is dropped.
 // - The NUL a terminal sends for Ctrl-@ is the PC's extended pair 0, 3, so it
 //   never swallows the key after it as a scan code.
 #pragma once
@@ -44,6 +47,8 @@ class KeyDecoder {
 
   // A sequence has begun and waits for more bytes until DeadlineMs().
   bool Pending() const { return state_ != State::kGround; }
+  // What is pending is an ESC and nothing after it yet.
+  bool EscapePending() const { return state_ == State::kEscape; }
   uint64_t DeadlineMs() const { return deadlineMs_; }
 
   bool HasKey() const { return count_ > 0; }

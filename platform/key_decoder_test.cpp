@@ -95,12 +95,15 @@ TEST(KeyDecoder, TranslatesTheTerminalsKeys) {
       {"keys in a row", "a\x1b[Ab\x1bOPc", "a"s + Extended(72) + "b" + Extended(59) + "c"},
       {"lone escape", "\x1b", "\x1b"},
       {"two escapes", "\x1b\x1b", "\x1b\x1b"},
-      {"escape then a letter", "\x1bx", "\x1bx"},
+      {"escape then a letter is Alt with it", "\x1bx", Extended(45)},
+      {"Alt-T, then a letter", "\x1btx", Extended(20) + "x"},
+      {"escape then a digit", "\x1b"s + "5", "\x1b"s + "5"},
       {"escape then enter", "\x1b\r", "\x1b\r"},
       {"escape then a high byte", "\x1b\xe9", "\x1b\xe9"},
       {"escape then NUL", "\x1b\0"s, "\x1b"s + Extended(3)},
       {"escape and bracket, nothing more", "\x1b[", "\x1b["},
-      {"escape and O, nothing more", "\x1bO", "\x1bO"},
+      {"escape and O, nothing more, is Alt-O", "\x1bO", Extended(24)},
+      {"escape and O, cut by enter", "\x1bO\r", Extended(24) + "\r"},
       {"escape and bracket, cut by enter", "\x1b[\r", "\x1b[\r"},
       {"fragment cut by enter is dropped", "\x1b[1;5\r", "\r"},
       {"fragment cut by a new sequence", "\x1b[1\x1b[A", Extended(72)},
@@ -124,6 +127,31 @@ TEST(KeyDecoder, TranslatesTheTerminalsKeys) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Decode(c.bytes), c.keys);
   }
+}
+
+// Alt with a letter arrives from a terminal as ESC and the letter, of either
+// case; it leaves as the PC's extended pair with the letter key's scan code.
+TEST(KeyDecoder, AltWithEveryLetterIsItsScanCode) {
+  struct Row {
+    const char* letters;
+    uint8_t firstScan;
+  };
+  const Row kRows[] = {{"qwertyuiop", 16}, {"asdfghjkl", 30}, {"zxcvbnm", 44}};
+  int letters = 0;
+  for (const Row& row : kRows) {
+    for (std::size_t i = 0; row.letters[i] != '\0'; ++i) {
+      const char lower = row.letters[i];
+      const char upper = static_cast<char>(lower - 'a' + 'A');
+      const std::string scan = Extended(static_cast<uint8_t>(row.firstScan + i));
+      SCOPED_TRACE(std::string(1, upper));
+      EXPECT_EQ(Decode("\x1b"s + lower), scan);
+      // ESC "O" begins a sequence: Alt-Shift-O is known once nothing
+      // continues it, here at the end of the input.
+      EXPECT_EQ(Decode("\x1b"s + upper), scan);
+      ++letters;
+    }
+  }
+  EXPECT_EQ(letters, 26);
 }
 
 TEST(KeyDecoder, LoneEscapeWaitsForItsTimeOut) {
@@ -208,7 +236,11 @@ TEST(KeyDecoder, ArbitraryBytesKeepPairsWhole) {
       if (keys[i] != 0) continue;
       ASSERT_LT(i + 1, keys.size());
       uint8_t scan = static_cast<uint8_t>(keys[i + 1]);
-      bool known = scan == 3 || scan == 15 || (scan >= 59 && scan <= 68) ||
+      // Ctrl-@, Shift-Tab, the letters' rows (Alt), the function and the
+      // editing keys.
+      bool known = scan == 3 || scan == 15 || (scan >= 16 && scan <= 25) ||
+                   (scan >= 30 && scan <= 38) || (scan >= 44 && scan <= 50) ||
+                   (scan >= 59 && scan <= 68) ||
                    (scan >= 71 && scan <= 83 && scan != 74 && scan != 76 && scan != 78) ||
                    scan == 133 || scan == 134;
       ASSERT_TRUE(known) << int(scan);

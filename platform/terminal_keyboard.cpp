@@ -18,6 +18,9 @@ namespace {
 constexpr uint8_t kBreakKey = 3;
 constexpr uint8_t kBackspace = 8;
 constexpr uint8_t kBreakExitCode = 255;
+// The extended pair 0, 0: a key the kit's table does not know.
+constexpr uint8_t kExtendedLead = 0;
+constexpr uint8_t kNoKeyScanCode = 0;
 
 TerminalKeyboard localKeyboard(kStandardInput);
 
@@ -38,12 +41,26 @@ void StartLocalKeyboard() {
 bool TerminalKeyboard::KeyWaiting() {
   Fill(0);
   EndIfInputIsOver();
-  return decoder_.HasKey();
+  if (HoldsKey()) return true;
+  if (decoder_.EscapePending()) escapeReported_ = true;
+  return escapeReported_;
 }
 
 uint8_t TerminalKeyboard::ReadKey() {
   for (;;) {
-    if (decoder_.HasKey()) return decoder_.TakeKey();
+    if (noKeyScanHeld_) {
+      noKeyScanHeld_ = false;
+      return kNoKeyScanCode;
+    }
+    if (decoder_.HasKey()) {
+      escapeReported_ = false;
+      return decoder_.TakeKey();
+    }
+    if (escapeReported_ && !decoder_.Pending()) {
+      escapeReported_ = false;
+      noKeyScanHeld_ = true;
+      return kExtendedLead;
+    }
     EndIfInputIsOver();
     // With the input over and the run going on, no key can come: the wait
     // has no limit, and only a signal or the end of the run ends it.
@@ -118,7 +135,7 @@ void TerminalKeyboard::EndOfInput() {
 }
 
 void TerminalKeyboard::EndIfInputIsOver() {
-  if (ended_ && endOfInputEndsRun_ && !decoder_.HasKey()) ThePlatform().end->End(kBreakExitCode);
+  if (ended_ && endOfInputEndsRun_ && !HoldsKey()) ThePlatform().end->End(kBreakExitCode);
 }
 
 }  // namespace platform

@@ -4,6 +4,13 @@
 // terminal's key sequences reach the kit as PC keys through KeyDecoder; the
 // terminal's Backspace (its erase character) is the PC's 8.
 //
+// A lone ESC is a key waiting at once, although the decoder still holds it
+// to see whether a sequence follows: the kit reads the rest of an ESC
+// sequence from the caller's line, and keys typed there behind a local ESC
+// must not overtake it. Reading it then waits out the hold. Should the ESC
+// turn out to begin a sequence that is no key, the key read is the extended
+// pair 0, 0, which stands for no key, so a key reported is always delivered.
+//
 // The byte 3 is the break key: the run ends with exit code 255 at once. When
 // the input ends (end of file, hang-up, an error) the keys already read are
 // still delivered; then, if the end of input ends the run, it ends as the
@@ -37,7 +44,7 @@ class TerminalKeyboard : public Keyboard {
 
   // The descriptor a wait should watch, -1 once the input has ended.
   int WaitHandle() const { return ended_ ? -1 : fd_; }
-  bool HoldsKey() const { return decoder_.HasKey(); }
+  bool HoldsKey() const { return decoder_.HasKey() || noKeyScanHeld_; }
   // How long a wait may last before a pending Escape must be settled, or -1
   // when no sequence is pending.
   int PendingLimitMs(uint64_t nowMs) const;
@@ -52,6 +59,10 @@ class TerminalKeyboard : public Keyboard {
 
   int fd_;
   bool ended_ = false;
+  // KeyWaiting reported a lone ESC before any key had come of it.
+  bool escapeReported_ = false;
+  // The second byte of the no-key pair is still to be read.
+  bool noKeyScanHeld_ = false;
   bool endOfInputEndsRun_ = false;
   uint8_t eraseByte_ = 0;
   termios saved_ = {};

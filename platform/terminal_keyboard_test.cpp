@@ -1,7 +1,8 @@
 // Tests of the local keyboard over a pseudo-terminal and a pipe: raw mode
 // set and put back (also after the break key, in a child process), the
-// terminal's keys as PC keys, the lone Escape, the break key, and the end of
-// the keyboard's input in a remote and in a local call.
+// terminal's keys as PC keys (Alt with a letter too), the lone Escape
+// waiting at once and always delivered, the break key, and the end of the
+// keyboard's input in a remote and in a local call.
 #include "platform/terminal_keyboard.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +96,8 @@ TEST_F(TerminalKeyboardTest, TerminalKeysArriveAsPcKeys) {
       {"backspace is 8", "\x7f", "\x08"},
       {"ctrl-@", "\0"s, "\0\x03"s},
       {"unknown sequence, then a key", "\x1b[99~z", "z"},
+      {"Alt-T", "\x1bt", "\0\x14"s},
+      {"Alt-M, shifted", "\x1bM", "\0\x32"s},
   };
   ASSERT_TRUE(keyboard.StartRawMode());
   for (const Case& c : kCases) {
@@ -114,6 +117,37 @@ TEST_F(TerminalKeyboardTest, LoneEscapeIsTheEscapeKey) {
   EXPECT_EQ(keyboard.ReadKey(), 27);
   ASSERT_TRUE(terminal.Type("x"));
   EXPECT_EQ(keyboard.ReadKey(), 'x');
+  keyboard.RestoreMode();
+}
+
+// The ESC is reported as soon as it was read, while the decoder still holds
+// it for the rest of a sequence, so a caller's key cannot overtake it; the
+// key read then is whatever the ESC became, and never nothing.
+TEST_F(TerminalKeyboardTest, LoneEscapeWaitsAtOnceAndIsAlwaysDelivered) {
+  ASSERT_TRUE(keyboard.StartRawMode());
+  ASSERT_TRUE(terminal.Type("\x1b"));
+  ASSERT_TRUE(WaitReadable(terminal.slave));
+  EXPECT_TRUE(keyboard.KeyWaiting()) << "at once, not after the hold";
+  EXPECT_EQ(keyboard.ReadKey(), 27);
+  EXPECT_FALSE(keyboard.KeyWaiting());
+
+  // An ESC reported, then the rest of a sequence that is no key. If the rest
+  // came within the hold, the sequence is dropped and the key is the no-key
+  // pair 0, 0; if later, the ESC was the Escape key and the rest are keys of
+  // their own. Either way the key reported stays waiting until it is read.
+  ASSERT_TRUE(terminal.Type("\x1b"));
+  ASSERT_TRUE(WaitReadable(terminal.slave));
+  ASSERT_TRUE(keyboard.KeyWaiting());
+  ASSERT_TRUE(terminal.Type("[99~"));
+  for (uint32_t waited = 0; waited < 4 * kLoneEscapeMs; waited += 10) {
+    ASSERT_TRUE(keyboard.KeyWaiting());
+    poll(nullptr, 0, 10);
+  }
+  std::string keys;
+  for (int i = 0; i < 10 && keyboard.KeyWaiting(); ++i) {
+    keys += static_cast<char>(keyboard.ReadKey());
+  }
+  EXPECT_TRUE(keys == "\0\0"s || keys == "\x1b[99~") << testing::PrintToString(keys);
   keyboard.RestoreMode();
 }
 

@@ -128,7 +128,9 @@ TEST(ConsoleTerminal, TerminalKeysReachTheEditorAsKitCodes) {
     DoorSession door(dir, args, env);
     ASSERT_TRUE(door.WaitForLocal(kField)) << door.Local();
     door.PressLocal(c.keys);
-    door.PressLocal("z");  // a key after the end ends the door's pauses at once
+    // A key after the end ends the door's pauses at once; not a letter, which
+    // right behind an Escape would make it Alt with that letter.
+    door.PressLocal(".");
     EXPECT_EQ(door.Wait(), 0);
     EXPECT_EQ(dir.Read("pelnix.dat"), c.entry + "\r\n");
   }
