@@ -4,7 +4,14 @@
 // follows sends is answered from the last real look while the coarse
 // monotonic clock has not moved on (a few milliseconds at most); any other
 // request in between, and a Flush, makes the next status look again. A
-// read or write that finds the line hung up settles the carrier for good.
+// look or write that finds the line hung up settles the carrier for good.
+//
+// The Enter rule (enter_key.h) applies to what every line receives. The
+// kit's look-ahead leaves the byte on the line where the line can look
+// without taking (a socket); a terminal gives a byte's value only by taking
+// it, so right behind a CR, where only the value tells the Enter key's
+// partner from the next key, a byte waiting there counts as a key until the
+// kit takes it: the board keeps the type-ahead behind Enter.
 #include "platform/fossil_line.h"
 
 #include <poll.h>
@@ -15,10 +22,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/enter_key.h"
 #include "platform/error_line.h"
 #include "platform/line_backend.h"
 #include "platform/line_choice.h"
 #include "platform/restore_hooks.h"
+#include "platform/terminal_keyboard.h"
 
 namespace platform {
 namespace {
@@ -26,7 +35,6 @@ namespace {
 constexpr uint16_t kOpened = 0x1954;
 constexpr uint16_t kCarrierBit = 0x80;
 constexpr uint16_t kNothingWaiting = 0xFFFF;
-constexpr std::size_t kReceiveBufferSize = 512;
 // A 1-based port parameter of 0 asks for this port, which no board has.
 constexpr uint16_t kNoSuchPort = 0xFFFF;
 // How long the end-of-run flush waits on a line that takes no bytes.
@@ -104,9 +112,12 @@ class FossilDriver final : public Line {
     port_ = port;
     source_ = source;
     localOnly_ = choice.kind == LineChoice::Kind::kNone;
+    // A board that uses no line hands its caller over on standard input.
+    PosixKeyboard().SetCallerTypesHere(localOnly_);
     connectSpeed_ = 0;
     txCount_ = 0;
-    rxStart_ = rxEnd_ = 0;
+    enter_ = EnterKeyRule{};
+    looked_ = false;
     hungUp_ = false;
     carrier_ = opened->CarrierPresent();
     lastCheckMs_ = CoarseMs();
@@ -154,35 +165,44 @@ class FossilDriver final : public Line {
   uint8_t Receive(uint16_t port) override {
     if (!IsOpen(port)) return 0;
     sentSinceCheck_ = false;
-    if (rxStart_ == rxEnd_) {
-      // The caller can only answer what has reached it.
-      FlushHeld(-1);
-      for (;;) {
-        Fill();
-        if (rxStart_ != rxEnd_ || hungUp_) break;
-        LookAtCarrier();
-        int handle = backend_.load()->WaitHandle();
-        if (!carrier_ || handle < 0) break;
-        pollfd p{handle, POLLIN, 0};
-        poll(&p, 1, kReceivePollMs);
+    // The caller can only answer what has reached it.
+    if (!looked_) FlushHeld(-1);
+    for (;;) {
+      LineLook next = NextByte(true);
+      if (next.waiting) {
+        looked_ = false;
+        backend_.load()->Take();
+        uint8_t key = next.byte;
+        enter_.Feed(key);
+        return key;
       }
       // A line that hung up or has no caller has nothing to give.
-      if (rxStart_ == rxEnd_) return 0;
+      if (hungUp_) return 0;
+      FlushHeld(-1);
+      LineBackend* b = backend_.load();
+      b->Settle();
+      LookAtCarrier();
+      int handle = b->WaitHandle();
+      if (!carrier_ || handle < 0) return 0;
+      pollfd p{handle, POLLIN, 0};
+      poll(&p, 1, kReceivePollMs);
     }
-    return rx_[rxStart_++];
   }
 
   uint16_t Peek(uint16_t port) override {
     if (!IsOpen(port)) return kNothingWaiting;
     sentSinceCheck_ = false;
-    if (rxStart_ == rxEnd_) Fill();
-    return rxStart_ != rxEnd_ ? rx_[rxStart_] : kNothingWaiting;
+    LineLook next = NextByte(false);
+    looked_ = next.waiting;
+    return next.waiting ? EnterKeyRule::KeyOf(next.byte) : kNothingWaiting;
   }
 
   void Flush() override {
-    if (backend_.load() == nullptr) return;
+    LineBackend* b = backend_.load();
+    if (b == nullptr) return;
     sentSinceCheck_ = false;
     FlushHeld(-1);
+    b->Settle();
   }
 
   int WaitHandle() const {
@@ -190,7 +210,10 @@ class FossilDriver final : public Line {
     return b != nullptr && !hungUp_ && carrier_ ? b->WaitHandle() : -1;
   }
 
-  bool HoldsInput() const { return rxStart_ != rxEnd_; }
+  bool HoldsInput() {
+    LineBackend* b = backend_.load();
+    return b != nullptr && !hungUp_ && b->InputWaiting();
+  }
 
   // The restore hook's work; may run from a signal handler, so it gives up
   // flushing when it interrupted a flush.
@@ -209,12 +232,25 @@ class FossilDriver final : public Line {
     sentSinceCheck_ = false;
   }
 
-  void Fill() {
-    if (hungUp_) return;
-    rxStart_ = 0;
-    LineRead got = backend_.load()->ReadWaiting(rx_, kReceiveBufferSize);
-    rxEnd_ = got.count;
-    if (got.hungUp) HangUp();
+  // The next byte for the kit, without taking it (its raw value: a lone LF
+  // is Enter only once the kit has it); an Enter key's partner on the way
+  // is taken and dropped. Receiving, a terminal's byte behind a CR is
+  // looked at, since the kit takes it anyway.
+  LineLook NextByte(bool receiving) {
+    LineBackend* b = backend_.load();
+    for (;;) {
+      if (hungUp_) return {};
+      if (!receiving && enter_.AfterCr() && !b->LooksWithoutTaking()) {
+        LineLook waiting;
+        waiting.waiting = b->InputWaiting();
+        return waiting;
+      }
+      LineLook next = b->Look();
+      if (next.hungUp) HangUp();
+      if (!next.waiting || !enter_.IsPartner(next.byte)) return next;
+      b->Take();
+      enter_.DropsPartner(next.byte);
+    }
   }
 
   void FlushHeld(int maxWaitMs) {
@@ -236,7 +272,7 @@ class FossilDriver final : public Line {
     LineBackend* b = backend_.exchange(nullptr);
     if (b != nullptr) b->Release();
     txCount_ = 0;
-    rxStart_ = rxEnd_ = 0;
+    PosixKeyboard().SetCallerTypesHere(false);
   }
 
   std::atomic<LineBackend*> backend_{nullptr};
@@ -252,9 +288,8 @@ class FossilDriver final : public Line {
   bool hookAdded_ = false;
   uint8_t tx_[kTransmitBufferSize] = {};
   std::size_t txCount_ = 0;
-  uint8_t rx_[kReceiveBufferSize] = {};
-  std::size_t rxStart_ = 0;
-  std::size_t rxEnd_ = 0;
+  EnterKeyRule enter_;
+  bool looked_ = false;  // Peek found the byte Receive takes next
 };
 
 FossilDriver driver;

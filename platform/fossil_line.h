@@ -8,6 +8,15 @@
 // flushes), before Receive waits, on Deinitialise and at the end of the
 // run. One port is open at a time; requests on any other port are
 // harmless and answer "nothing".
+//
+// What the caller sends: CR LF and CR NUL are one Enter and a lone LF is
+// Enter (enter_key.h), on every line, and on the local keyboard of a
+// `none` line, where the caller types on standard input. Type-ahead belongs
+// to the board: the line takes from its descriptor only what the kit took,
+// the telnet commands and the Enter key's partner on the way, and on a
+// terminal, which cannot look without taking, one byte of look-ahead; on a
+// terminal, right behind a CR, Peek answers 0 for a byte that waits unread.
+// The carrier stays present while received bytes wait unread.
 #pragma once
 
 #include <cstddef>

@@ -36,7 +36,7 @@ class FossilSocketTest : public FossilLineTest {
   }
 };
 
-TEST_F(FossilSocketTest, FdLineCarriesBytesAsTheyAre) {
+TEST_F(FossilSocketTest, FdLineCarriesBytesAsTheyAreButTheEnterKey) {
   SocketPair p = OpenPair("fd");
   EXPECT_EQ(line.Status(kPort) & 0x80, 0x80);
   SendBytes(line, kPort, std::string("hi\xff\r\n\0", 6));
@@ -45,7 +45,7 @@ TEST_F(FossilSocketTest, FdLineCarriesBytesAsTheyAre) {
 
   WriteBytes(p.caller, "a\xff\r\n");
   EXPECT_EQ(ReceiveBytes(line, kPort, 2), "a\xff");
-  EXPECT_EQ(ReceiveBytes(line, kPort, 2), "\r\n");
+  EXPECT_EQ(ReceiveBytes(line, kPort, 1), "\r");
   EXPECT_EQ(line.Peek(kPort), 0xFFFF);
 }
 

@@ -1,7 +1,7 @@
 // The backends behind the FOSSIL stand-in (fossil_line.cpp): each moves the
 // raw bytes of one kind of caller line and knows whether its carrier is
-// present. FossilLine holds the transmit and receive buffers and picks the
-// backend; a backend only talks to its descriptor. Every backend lives in
+// present. FossilLine holds the transmit buffer, applies the Enter rule and
+// picks the backend; a backend only talks to its descriptor. Every backend lives in
 // static storage, so the end-of-run restore can reach it from a signal
 // handler.
 #pragma once
@@ -14,25 +14,46 @@
 
 namespace platform {
 
-// What a read that never waits found.
-struct LineRead {
-  std::size_t count = 0;
-  bool hungUp = false;  // the other side closed, or the line failed for good
+// What a look at the next received byte found.
+struct LineLook {
+  bool waiting = false;  // a byte waits: `byte`
+  uint8_t byte = 0;
+  bool hungUp = false;  // none can come: the other side closed, or the line failed for good
 };
 
+// Type-ahead belongs to the board: a line takes from its descriptor no more
+// than the kit has taken, apart from one byte of look-ahead on a line that
+// cannot look without taking (a terminal) and the telnet commands a
+// look passes over.
 class LineBackend {
  public:
-  // Takes the bytes that are waiting now, at most `size`.
-  virtual LineRead ReadWaiting(uint8_t* buffer, std::size_t size) = 0;
+  // The next received byte, without taking it; never waits. Looking again
+  // gives the same byte until Take.
+  virtual LineLook Look() = 0;
+  // Takes the byte the last Look gave.
+  virtual void Take() = 0;
+  // Gives the descriptor the bytes taken since the last time, where taking
+  // only marked them (a socket, whose look is a peek): before every wait,
+  // so the wait does not wake on them, and at the end. Async-signal-safe.
+  virtual void Settle() = 0;
+  // Whether Look leaves the byte on the descriptor (a socket) rather than
+  // holding it (a terminal).
+  virtual bool LooksWithoutTaking() const = 0;
+  // Received bytes wait that the kit has not taken, found without reading
+  // any.
+  virtual bool InputWaiting() = 0;
   // Puts every byte on the wire, waiting while the line is busy (at most
   // maxWaitMs for each wait, or without limit when it is negative); false
   // when the line hung up or the wait ran out.
   virtual bool WriteAll(const uint8_t* bytes, std::size_t size, int maxWaitMs) = 0;
+  // Present while the other side is there, and also while received bytes
+  // wait unread, so what a caller sent before hanging up is still read.
   virtual bool CarrierPresent() = 0;
   // Readable when bytes arrive or the line hangs up; -1 when there is none.
+  // Bytes looked at but not taken keep it readable.
   virtual int WaitHandle() const = 0;
   // Puts the line back as the board left it and lets it go: terminal
-  // settings restored, a descriptor the door opened closed, an inherited one
+  // settings and socket options restored, a descriptor the door opened closed, an inherited one
   // left open. Async-signal-safe.
   virtual void Release() = 0;
 

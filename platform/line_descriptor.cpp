@@ -1,15 +1,19 @@
-// Reads, writes and the hang-up test shared by the descriptor-based lines.
-// Sockets use MSG_DONTWAIT and MSG_NOSIGNAL, so an inherited socket keeps
-// the flags the board gave it and a write to a closed peer never raises
-// SIGPIPE; terminals are asked with poll before they are read.
+// Looks, takes, writes and the hang-up test shared by the descriptor-based
+// lines. Sockets use MSG_DONTWAIT and MSG_NOSIGNAL, so an inherited socket
+// keeps the flags the board gave it and a write to a closed peer never
+// raises SIGPIPE; a socket is looked at with MSG_PEEK, a window at a time,
+// and what the kit took is received for good when the line settles;
+// terminals are asked with poll before one byte is read.
 #include "platform/line_descriptor.h"
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace platform {
 namespace {
@@ -26,10 +30,14 @@ void DescriptorLine::Attach(int fd, bool socket, bool owned) {
   fd_ = fd;
   socket_ = socket;
   owned_ = owned;
+  taken_ = end_ = 0;
+  held_ = false;
 }
 
 void DescriptorLine::Detach() {
-  if (owned_ && fd_ >= 0) close(fd_);
+  if (fd_ < 0) return;
+  Settle();
+  if (owned_) close(fd_);
   fd_ = -1;
 }
 
@@ -41,26 +49,83 @@ bool DescriptorLine::PeerClosed() const {
   return (p.revents & (kGone | POLLRDHUP)) != 0;
 }
 
-LineRead DescriptorLine::ReadWaiting(uint8_t* buffer, std::size_t size) {
+LineLook DescriptorLine::Look() {
+  if (socket_) {
+    if (taken_ < end_) return {true, window_[taken_], false};
+    return PeekSocket();
+  }
+  if (held_) return {true, heldByte_, false};
+  return ReadTerminalByte();
+}
+
+void DescriptorLine::Take() {
+  if (socket_) {
+    if (taken_ < end_) ++taken_;
+  } else {
+    held_ = false;
+  }
+}
+
+void DescriptorLine::Settle() {
+  if (!socket_ || taken_ == 0 || fd_ < 0) return;
+  // Marked first, so a signal handler that settles meanwhile receives
+  // nothing twice.
+  std::size_t count = taken_;
+  taken_ = 0;
+  uint8_t drop[kWindow];
+  std::size_t got = 0;
+  while (got < count) {
+    ssize_t n = recv(fd_, drop, count - got, MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  std::memmove(window_, window_ + count, end_ - count);
+  end_ -= count;
+}
+
+LineLook DescriptorLine::PeekSocket() {
+  // Everything peeked was taken: hand it over, then look at what follows.
+  Settle();
   for (;;) {
-    ssize_t n;
-    if (socket_) {
-      n = recv(fd_, buffer, size, MSG_DONTWAIT);
-    } else {
-      pollfd p{fd_, POLLIN, 0};
-      int ready = poll(&p, 1, 0);
-      if (ready < 0 && errno == EINTR) continue;
-      if (ready < 0) return {0, true};
-      if (ready == 0) return {};
-      if (!(p.revents & POLLIN)) return {0, true};
-      n = read(fd_, buffer, size);
+    ssize_t n = recv(fd_, window_, kWindow, MSG_PEEK | MSG_DONTWAIT);
+    if (n > 0) {
+      end_ = static_cast<std::size_t>(n);
+      return {true, window_[0], false};
     }
-    if (n > 0) return {static_cast<std::size_t>(n), false};
-    if (n == 0) return {0, true};
+    if (n == 0) return {false, 0, true};
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) return {};
-    return {0, true};
+    return {false, 0, true};
   }
+}
+
+LineLook DescriptorLine::ReadTerminalByte() {
+  for (;;) {
+    pollfd p{fd_, POLLIN, 0};
+    int ready = poll(&p, 1, 0);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return {false, 0, true};
+    if (ready == 0) return {};
+    if (!(p.revents & POLLIN)) return {false, 0, true};
+    ssize_t n = read(fd_, &heldByte_, 1);
+    if (n > 0) {
+      held_ = true;
+      return {true, heldByte_, false};
+    }
+    if (n == 0) return {false, 0, true};
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return {};
+    return {false, 0, true};
+  }
+}
+
+bool DescriptorLine::InputWaiting() {
+  if (taken_ < end_ || held_) return true;
+  // The socket's count would include the bytes taken but not yet received.
+  Settle();
+  int count = 0;
+  return ioctl(fd_, FIONREAD, &count) == 0 && count > 0;
 }
 
 bool DescriptorLine::WriteAll(const uint8_t* bytes, std::size_t size, int maxWaitMs) {

@@ -1,6 +1,7 @@
 // The part every descriptor-based line shares (serial devices, terminals and
-// sockets): reads that never wait, writes that wait while the line is busy
-// but give up when it hangs up, and the hang-up test of poll.
+// sockets): looks that never wait and take nothing from a socket (a peek)
+// and at most one byte from a terminal, writes that wait while the line is
+// busy but give up when it hangs up, and the hang-up test of poll.
 #pragma once
 
 #include "platform/line_backend.h"
@@ -9,7 +10,11 @@ namespace platform {
 
 class DescriptorLine : public LineBackend {
  public:
-  LineRead ReadWaiting(uint8_t* buffer, std::size_t size) override;
+  LineLook Look() override;
+  void Take() override;
+  void Settle() override;
+  bool LooksWithoutTaking() const override { return socket_; }
+  bool InputWaiting() override;
   bool WriteAll(const uint8_t* bytes, std::size_t size, int maxWaitMs) override;
   int WaitHandle() const override { return fd_; }
 
@@ -18,12 +23,30 @@ class DescriptorLine : public LineBackend {
   void Attach(int fd, bool socket, bool owned);
   // The other side closed (a socket's peer, a pseudo-terminal's master).
   bool PeerClosed() const;
-  // Closes the descriptor if the door opened it; async-signal-safe.
+  // Settles and closes the descriptor if the door opened it;
+  // async-signal-safe.
   void Detach();
 
   int fd_ = -1;
   bool socket_ = false;
   bool owned_ = false;
+
+ private:
+  // Bytes one peek looks at. A socket's bytes stay on it until Settle, so
+  // what the kit did not take is still there for the board.
+  static constexpr std::size_t kWindow = 512;
+
+  LineLook PeekSocket();
+  LineLook ReadTerminalByte();
+
+  // A socket's peeked bytes: [taken_, end_) are not taken yet; [0, taken_)
+  // are taken but still on the socket until Settle.
+  uint8_t window_[kWindow] = {};
+  std::size_t taken_ = 0;
+  std::size_t end_ = 0;
+  // A terminal's byte of look-ahead.
+  bool held_ = false;
+  uint8_t heldByte_ = 0;
 };
 
 // A descriptor that is open in this process.

@@ -8,7 +8,11 @@ namespace {
 
 class NoLine final : public LineBackend {
  public:
-  LineRead ReadWaiting(uint8_t*, std::size_t) override { return {}; }
+  LineLook Look() override { return {}; }
+  void Take() override {}
+  void Settle() override {}
+  bool LooksWithoutTaking() const override { return true; }
+  bool InputWaiting() override { return false; }
   bool WriteAll(const uint8_t*, std::size_t, int) override { return true; }
   bool CarrierPresent() override { return false; }
   int WaitHandle() const override { return -1; }

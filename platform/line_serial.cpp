@@ -3,9 +3,10 @@
 // put in raw 8N1 for the run, at the speed the board set, and its settings
 // are restored on every way out. DTR is never dropped: hang-up-on-close is
 // cleared for the run (and stays cleared on a modem line the door opened
-// itself, whose close may be the last) and the door never hangs up. The carrier is DCD where
-// the device has modem lines; a device without them (a pseudo-terminal) has
-// its carrier while its other side is open.
+// itself, whose close may be the last) and the door never hangs up. The
+// carrier is DCD where the device has modem lines; a device without them (a
+// pseudo-terminal) has its carrier while its other side is open; on both it
+// stays while received bytes wait unread.
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -49,9 +50,9 @@ class SerialLine final : public DescriptorLine {
   }
 
   bool CarrierPresent() override {
-    if (!modemLines_) return !PeerClosed();
+    if (!modemLines_) return !PeerClosed() || InputWaiting();
     int bits = 0;
-    return ioctl(fd_, TIOCMGET, &bits) == 0 && (bits & TIOCM_CAR) != 0;
+    return (ioctl(fd_, TIOCMGET, &bits) == 0 && (bits & TIOCM_CAR) != 0) || InputWaiting();
   }
 
   void Release() override {

@@ -1,8 +1,10 @@
 // Sockets as the caller's line: an inherited descriptor (a socket the board
 // accepted, or a terminal, handed on to line_serial.cpp) and a connection
 // the door makes back to a board that waits for it. The carrier is present
-// while the peer has not closed. The door never shuts a socket down: the
-// board takes its caller back after the door ends.
+// while the peer has not closed, and while what it sent before it closed
+// waits unread. Every TCP line gets keepalive (line_keepalive.h) for the
+// run. The door never shuts a socket down: the board takes its caller back
+// after the door ends.
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -16,6 +18,8 @@
 #include <cstring>
 
 #include "platform/line_descriptor.h"
+#include "platform/line_keepalive.h"
+#include "platform/platform.h"
 
 namespace platform {
 namespace {
@@ -25,9 +29,18 @@ constexpr int kConnectTimeoutMs = 10000;
 
 class SocketLine final : public DescriptorLine {
  public:
-  void Open(int fd, bool owned) { Attach(fd, true, owned); }
-  bool CarrierPresent() override { return !PeerClosed(); }
-  void Release() override { Detach(); }
+  void Open(int fd, bool owned) {
+    saved_ = ApplyKeepalive(fd, KeepaliveFiguresFrom(EnvironmentValue));
+    Attach(fd, true, owned);
+  }
+  bool CarrierPresent() override { return !PeerClosed() || InputWaiting(); }
+  void Release() override {
+    if (fd_ >= 0) RestoreKeepalive(fd_, saved_);
+    Detach();
+  }
+
+ private:
+  SocketOptions saved_;
 };
 
 SocketLine socketLine;

@@ -4,10 +4,6 @@
 namespace platform {
 namespace {
 
-constexpr uint8_t kCr = 13;
-constexpr uint8_t kLf = 10;
-constexpr uint8_t kNul = 0;
-
 // The door echoes what the caller types, sends 8-bit screens and never
 // sends go-ahead, so it can honestly enable these on its own side.
 bool WeAccept(uint8_t option) {
@@ -67,60 +63,63 @@ void Negotiate(TelnetDecoder& d, uint8_t option, Replies& replies) {
 
 }  // namespace
 
-TelnetDecoded TelnetDecode(TelnetDecoder& d, const uint8_t* in, std::size_t size, uint8_t* data,
-                           uint8_t* replyBytes) {
+int TelnetDecodeByte(TelnetDecoder& d, uint8_t b, uint8_t* replyBytes, std::size_t& replyCount) {
   using Phase = TelnetDecoder::Phase;
-  std::size_t dataCount = 0;
   Replies replies{replyBytes};
-  auto emit = [&](uint8_t b) {
-    data[dataCount++] = b;
-    d.afterCr = b == kCr;
-  };
+  int data = -1;
+  switch (d.phase) {
+    case Phase::kData:
+      if (b == kTelnetIac) {
+        d.phase = Phase::kCommand;
+      } else {
+        data = b;
+      }
+      break;
+    case Phase::kSubnegotiationIac:
+      if (b == kTelnetSe) {
+        d.phase = Phase::kData;
+        break;
+      }
+      if (b == kTelnetIac) {
+        d.phase = Phase::kSubnegotiation;
+        break;
+      }
+      // A command inside a subnegotiation ends it: a peer that never sends
+      // IAC SE must not swallow the rest of the call.
+      [[fallthrough]];
+    case Phase::kCommand:
+      d.phase = Phase::kData;
+      if (b == kTelnetIac) {
+        data = b;
+      } else if (b >= kTelnetWill) {
+        d.verb = b;
+        d.phase = Phase::kOption;
+      } else if (b == kTelnetSb) {
+        d.phase = Phase::kSubnegotiation;
+      }
+      break;
+    case Phase::kOption:
+      Negotiate(d, b, replies);
+      d.phase = Phase::kData;
+      break;
+    case Phase::kSubnegotiation:
+      if (b == kTelnetIac) d.phase = Phase::kSubnegotiationIac;
+      break;
+  }
+  replyCount += replies.count;
+  return data;
+}
+
+TelnetDecoded TelnetDecode(TelnetDecoder& d, const uint8_t* in, std::size_t size, uint8_t* data,
+                           uint8_t* replies) {
+  TelnetDecoded out;
   for (std::size_t i = 0; i < size; ++i) {
-    uint8_t b = in[i];
-    switch (d.phase) {
-      case Phase::kData:
-        if (b == kTelnetIac) {
-          d.phase = Phase::kCommand;
-        } else if (d.afterCr && (b == kLf || b == kNul)) {
-          d.afterCr = false;
-        } else {
-          emit(b);
-        }
-        break;
-      case Phase::kSubnegotiationIac:
-        if (b == kTelnetSe) {
-          d.phase = Phase::kData;
-          break;
-        }
-        if (b == kTelnetIac) {
-          d.phase = Phase::kSubnegotiation;
-          break;
-        }
-        // A command inside a subnegotiation ends it: a peer that never sends
-        // IAC SE must not swallow the rest of the call.
-        [[fallthrough]];
-      case Phase::kCommand:
-        d.phase = Phase::kData;
-        if (b == kTelnetIac) {
-          emit(b);
-        } else if (b >= kTelnetWill) {
-          d.verb = b;
-          d.phase = Phase::kOption;
-        } else if (b == kTelnetSb) {
-          d.phase = Phase::kSubnegotiation;
-        }
-        break;
-      case Phase::kOption:
-        Negotiate(d, b, replies);
-        d.phase = Phase::kData;
-        break;
-      case Phase::kSubnegotiation:
-        if (b == kTelnetIac) d.phase = Phase::kSubnegotiationIac;
-        break;
+    int b = TelnetDecodeByte(d, in[i], replies + out.replyCount, out.replyCount);
+    if (b >= 0 && !d.enter.DropsPartner(static_cast<uint8_t>(b))) {
+      data[out.dataCount++] = static_cast<uint8_t>(b);
     }
   }
-  return {dataCount, replies.count};
+  return out;
 }
 
 std::size_t TelnetEncode(const uint8_t* in, std::size_t size, uint8_t* out) {

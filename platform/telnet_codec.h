@@ -4,7 +4,8 @@
 // does I/O, so both are tested and fuzzed on byte strings.
 //
 // Incoming: IAC IAC is the data byte 255; option negotiation and
-// subnegotiation are consumed; CR LF and CR NUL become one CR, also when the
+// subnegotiation are consumed; TelnetDecode also drops the Enter key's
+// partner (enter_key.h), so CR LF and CR NUL become one CR, also when the
 // CR ends one read and the LF or NUL starts the next. Our side agrees to
 // ECHO, SUPPRESS-GO-AHEAD and BINARY, the peer's side to SUPPRESS-GO-AHEAD and
 // BINARY; everything else is refused. An answer is sent only when the
@@ -15,6 +16,8 @@
 
 #include <cstddef>
 #include <cstdint>
+
+#include "platform/enter_key.h"
 
 namespace platform {
 
@@ -37,8 +40,8 @@ enum class TelnetOptionState : uint8_t { kUnknown, kEnabled, kDisabled };
 struct TelnetDecoder {
   enum class Phase : uint8_t { kData, kCommand, kOption, kSubnegotiation, kSubnegotiationIac };
   Phase phase = Phase::kData;
-  uint8_t verb = 0;      // WILL, WONT, DO or DONT while its option byte is awaited
-  bool afterCr = false;  // the last data byte was CR
+  uint8_t verb = 0;    // WILL, WONT, DO or DONT while its option byte is awaited
+  EnterKeyRule enter;  // the partner of the last CR among the data
   TelnetOptionState ours[256] = {};
   TelnetOptionState theirs[256] = {};
   uint8_t oursAnswered[256] = {};  // answers given about each option
@@ -55,6 +58,19 @@ struct TelnetDecoded {
 // when its last byte arrives).
 TelnetDecoded TelnetDecode(TelnetDecoder& decoder, const uint8_t* in, std::size_t size,
                            uint8_t* data, uint8_t* replies);
+
+// Decodes one byte from the peer without the Enter rule, for a line that
+// applies that rule itself: the data byte it completes, or -1; the answers
+// owed (at most 3 bytes) are written to `replies`, their count added to
+// `replyCount`.
+int TelnetDecodeByte(TelnetDecoder& decoder, uint8_t byte, uint8_t* replies,
+                     std::size_t& replyCount);
+
+// The byte is a data byte by itself and leaves the decoder as it was, so a
+// line may hand it on before it takes it.
+inline bool TelnetPassesThrough(const TelnetDecoder& decoder, uint8_t byte) {
+  return decoder.phase == TelnetDecoder::Phase::kData && byte != kTelnetIac;
+}
 
 // Escapes `size` data bytes for the peer into `out`, which needs room for
 // 2 * `size`; returns the bytes written.

@@ -3,6 +3,7 @@
 #include "platform/terminal_keyboard.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,9 +19,6 @@ namespace {
 constexpr uint8_t kBreakKey = 3;
 constexpr uint8_t kBackspace = 8;
 constexpr uint8_t kBreakExitCode = 255;
-// The extended pair 0, 0: a key the kit's table does not know.
-constexpr uint8_t kExtendedLead = 0;
-constexpr uint8_t kNoKeyScanCode = 0;
 
 TerminalKeyboard localKeyboard(kStandardInput);
 
@@ -39,28 +37,21 @@ void StartLocalKeyboard() {
 }
 
 bool TerminalKeyboard::KeyWaiting() {
+  // Behind the caller's Enter only a byte's value tells the Enter key's
+  // partner from the next key, and reading it would take it from the board.
+  int waiting = 0;
+  if (callerTypesHere_ && enter_.AfterCr() && !HoldsKey() &&
+      ioctl(fd_, FIONREAD, &waiting) == 0 && waiting > 0) {
+    return true;
+  }
   Fill(0);
   EndIfInputIsOver();
-  if (HoldsKey()) return true;
-  if (decoder_.EscapePending()) escapeReported_ = true;
-  return escapeReported_;
+  return decoder_.HasKey();
 }
 
 uint8_t TerminalKeyboard::ReadKey() {
   for (;;) {
-    if (noKeyScanHeld_) {
-      noKeyScanHeld_ = false;
-      return kNoKeyScanCode;
-    }
-    if (decoder_.HasKey()) {
-      escapeReported_ = false;
-      return decoder_.TakeKey();
-    }
-    if (escapeReported_ && !decoder_.Pending()) {
-      escapeReported_ = false;
-      noKeyScanHeld_ = true;
-      return kExtendedLead;
-    }
+    if (decoder_.HasKey()) return decoder_.TakeKey();
     EndIfInputIsOver();
     // With the input over and the run going on, no key can come: the wait
     // has no limit, and only a signal or the end of the run ends it.
@@ -113,7 +104,7 @@ void TerminalKeyboard::Fill(int timeoutMs) {
   }
   if (ready > 0 && decoder_.Room() >= KeyDecoder::kMaxKeysPerByte) {
     uint8_t bytes[16];
-    std::size_t fit = decoder_.Room() / KeyDecoder::kMaxKeysPerByte;
+    std::size_t fit = callerTypesHere_ ? 1 : decoder_.Room() / KeyDecoder::kMaxKeysPerByte;
     ssize_t n = read(fd_, bytes, fit < sizeof bytes ? fit : sizeof bytes);
     if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
       EndOfInput();
@@ -122,6 +113,7 @@ void TerminalKeyboard::Fill(int timeoutMs) {
     for (ssize_t i = 0; i < n; ++i) {
       uint8_t b = bytes[i];
       if (b == kBreakKey) ThePlatform().end->End(kBreakExitCode);
+      if (callerTypesHere_ && !enter_.Feed(b)) continue;
       if (eraseByte_ != 0 && b == eraseByte_) b = kBackspace;
       decoder_.Feed(b, now);
     }
@@ -135,7 +127,7 @@ void TerminalKeyboard::EndOfInput() {
 }
 
 void TerminalKeyboard::EndIfInputIsOver() {
-  if (ended_ && endOfInputEndsRun_ && !HoldsKey()) ThePlatform().end->End(kBreakExitCode);
+  if (ended_ && endOfInputEndsRun_ && !decoder_.HasKey()) ThePlatform().end->End(kBreakExitCode);
 }
 
 }  // namespace platform

@@ -4,13 +4,6 @@
 // terminal's key sequences reach the kit as PC keys through KeyDecoder; the
 // terminal's Backspace (its erase character) is the PC's 8.
 //
-// A lone ESC is a key waiting at once, although the decoder still holds it
-// to see whether a sequence follows: the kit reads the rest of an ESC
-// sequence from the caller's line, and keys typed there behind a local ESC
-// must not overtake it. Reading it then waits out the hold. Should the ESC
-// turn out to begin a sequence that is no key, the key read is the extended
-// pair 0, 0, which stands for no key, so a key reported is always delivered.
-//
 // The byte 3 is the break key: the run ends with exit code 255 at once. When
 // the input ends (end of file, hang-up, an error) the keys already read are
 // still delivered; then, if the end of input ends the run, it ends as the
@@ -23,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/enter_key.h"
 #include "platform/key_decoder.h"
 #include "platform/platform.h"
 
@@ -35,6 +29,15 @@ class TerminalKeyboard : public Keyboard {
   bool KeyWaiting() override;
   uint8_t ReadKey() override;
   void SetEndOfInputEndsRun(bool ends) override { endOfInputEndsRun_ = ends; }
+  // The caller of a `none` line types here (the board handed the caller
+  // over on standard input): the caller's Enter rule (enter_key.h) applies,
+  // and the input is read a byte at a time and, right behind Enter, not
+  // at all until a key is read, so what the kit never took stays for the
+  // board.
+  void SetCallerTypesHere(bool caller) {
+    callerTypesHere_ = caller;
+    enter_ = EnterKeyRule{};
+  }
 
   // Puts a terminal in raw mode, saving its settings; false when the
   // descriptor is no terminal (nothing to do) or refuses.
@@ -44,7 +47,7 @@ class TerminalKeyboard : public Keyboard {
 
   // The descriptor a wait should watch, -1 once the input has ended.
   int WaitHandle() const { return ended_ ? -1 : fd_; }
-  bool HoldsKey() const { return decoder_.HasKey() || noKeyScanHeld_; }
+  bool HoldsKey() const { return decoder_.HasKey(); }
   // How long a wait may last before a pending Escape must be settled, or -1
   // when no sequence is pending.
   int PendingLimitMs(uint64_t nowMs) const;
@@ -59,11 +62,9 @@ class TerminalKeyboard : public Keyboard {
 
   int fd_;
   bool ended_ = false;
-  // KeyWaiting reported a lone ESC before any key had come of it.
-  bool escapeReported_ = false;
-  // The second byte of the no-key pair is still to be read.
-  bool noKeyScanHeld_ = false;
   bool endOfInputEndsRun_ = false;
+  bool callerTypesHere_ = false;
+  EnterKeyRule enter_;
   uint8_t eraseByte_ = 0;
   termios saved_ = {};
   std::atomic<bool> raw_ = false;  // read by RestoreMode in a signal handler

@@ -37,7 +37,7 @@ void WriteHostFiles(const platform::TempDir& dir, uint16_t connectSpeed) {
 
 DoorChild StartDoor(const std::string& program, const std::vector<std::string>& args,
                     const platform::TempDir& dir, const std::vector<std::string>& env,
-                    bool rawConsole) {
+                    bool rawConsole, bool keepBoardsEnd) {
   DoorChild door;
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) Fail("socketpair");
@@ -64,7 +64,11 @@ DoorChild StartDoor(const std::string& program, const std::vector<std::string>& 
   plan.controllingTerminal = 0;
   door.pid = platform::StartChild(plan);
   if (door.pid < 0) Fail("fork");
-  close(pair[1]);
+  if (keepBoardsEnd) {
+    door.board = pair[1];
+  } else {
+    close(pair[1]);
+  }
   SetNonBlocking(door.caller);
   SetNonBlocking(door.consoleMaster);
   return door;

@@ -33,6 +33,7 @@ struct DoorChild {
   int caller = -1;         // the caller's end of the socketpair
   int consoleMaster = -1;  // the local screen and keyboard
   int consoleSlave = -1;   // the door's terminal
+  int board = -1;          // the door's end of the socketpair, when kept: the board's hold on it
 };
 
 // Starts the program with the arguments, working in the directory, with RA
@@ -40,10 +41,12 @@ struct DoorChild {
 // in env, which win: the door takes the first of a name. The console is a
 // raw terminal, or with rawConsole false one in the usual line mode (echo,
 // line input, signals, output processing) as a sysop's shell leaves it.
-// Throws when the door cannot be started.
+// With keepBoardsEnd the test keeps the door's end of the socketpair open,
+// as a board keeps its caller's socket, and can read what the door left on
+// it. Throws when the door cannot be started.
 DoorChild StartDoor(const std::string& program, const std::vector<std::string>& args,
                     const platform::TempDir& dir, const std::vector<std::string>& env,
-                    bool rawConsole);
+                    bool rawConsole, bool keepBoardsEnd = false);
 
 // Appends what the descriptor holds now, or drops it when into is null;
 // false once its other side closed.

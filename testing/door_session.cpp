@@ -37,8 +37,8 @@ void WriteAll(int fd, std::string_view bytes) {
 }  // namespace
 
 DoorSession::DoorSession(const DoorDirectory& dir, const std::vector<std::string>& args,
-                         const std::vector<std::string>& env, bool rawConsole)
-    : door_(StartDoor(ProgramPath("door"), args, dir, env, rawConsole)) {}
+                         const std::vector<std::string>& env, bool rawConsole, bool keepBoardsEnd)
+    : door_(StartDoor(ProgramPath("door"), args, dir, env, rawConsole, keepBoardsEnd)) {}
 
 DoorSession::DoorSession(const DoorDirectory& dir)
     : DoorSession(dir, {"1", "2", dir.Prefix(), dir.Prefix()}) {}
@@ -49,7 +49,7 @@ DoorSession::DoorSession(const std::string& program, const DoorDirectory& dir,
 
 DoorSession::~DoorSession() {
   if (door_.pid > 0) platform::KillChild(door_.pid);
-  for (int fd : {door_.caller, door_.consoleMaster, door_.consoleSlave}) {
+  for (int fd : {door_.caller, door_.consoleMaster, door_.consoleSlave, door_.board}) {
     if (fd >= 0) close(fd);
   }
 }

@@ -28,9 +28,11 @@ class DoorSession {
  public:
   // Starts build/bin/door (PELNIX_BIN) as StartDoor does: the extra
   // NAME=VALUE settings override the defaults (FOSSIL_COM2=telnet:3 instead
-  // of fd:3), and rawConsole false leaves the console in line mode.
+  // of fd:3), rawConsole false leaves the console in line mode, and
+  // keepBoardsEnd keeps the door's end of the caller's socket (BoardsEnd).
   DoorSession(const DoorDirectory& dir, const std::vector<std::string>& args,
-              const std::vector<std::string>& env = {}, bool rawConsole = true);
+              const std::vector<std::string>& env = {}, bool rawConsole = true,
+              bool keepBoardsEnd = false);
   // The usual call: node 1, port 2, both files in the directory.
   explicit DoorSession(const DoorDirectory& dir);
   // Starts another program the same way, one that becomes the door (the
@@ -53,6 +55,11 @@ class DoorSession {
   void Signal(int signal);
   // The slave side of the local console, for its terminal settings.
   int LocalTerminal() const { return door_.consoleSlave; }
+  // The door's process, for what the system says about it.
+  pid_t Pid() const { return door_.pid; }
+  // The door's end of the caller's socket as the board holds it, -1 unless
+  // kept.
+  int BoardsEnd() const { return door_.board; }
 
   // Reads until everything received so far on that side contains the text;
   // false when it has not come within the time.

@@ -198,6 +198,22 @@ class PtyLine {
     tcgetattr(slave_, &t);
     return t;
   }
+  // What the board reads on its side once the door has ended, in raw mode,
+  // which the board's line-mode settings would hold back for a line end.
+  std::string BoardReads() const {
+    termios t = Settings();
+    cfmakeraw(&t);
+    tcsetattr(slave_, TCSANOW, &t);
+    std::string got;
+    pollfd p{slave_, POLLIN, 0};
+    while (poll(&p, 1, 500) > 0) {
+      char buffer[256];
+      ssize_t n = read(slave_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      got.append(buffer, static_cast<std::size_t>(n));
+    }
+    return got;
+  }
 
  private:
   int master_ = -1;
@@ -244,6 +260,22 @@ TEST(LinePty, ASerialRunOnAPseudoTerminalKeepsItsSettings) {
                                 (c.entries.empty() ? e2e::kAborting : kSaving) + kFarewell);
     }
   }
+}
+
+// What the caller typed behind Enter stays in the terminal for the board:
+// the door's pauses see it waiting but do not read it.
+TEST(LinePty, KeysBehindEnterStayForTheBoard) {
+  PtyLine line;
+  ASSERT_TRUE(line.Open());
+  DoorDirectory dir;
+  e2e::FillDoorFiles(dir, kScreen, "");
+  DoorSession door(dir, Args(dir), {line.Setting()});
+  ASSERT_TRUE(line.WaitFor(kField)) << door.Local();
+  line.Send("ab\rXYZ");
+  ASSERT_TRUE(line.WaitFor(kFarewell)) << line.Got();
+  EXPECT_EQ(door.Wait(), 0);
+  EXPECT_EQ(dir.Read("pelnix.dat"), "ab\r\n");
+  EXPECT_EQ(line.BoardReads(), "XYZ");
 }
 
 TEST(LinePty, TheCarrierFollowsTheOtherSide) {
