@@ -6,6 +6,8 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/cp437.h"
+#include "platform/local_charset.h"
 #include "platform/restore_hooks.h"
 
 namespace platform {
@@ -73,10 +75,23 @@ uint16_t HeldConsoleFiles::Sync(FileHandle h) {
 void HeldConsoleFiles::Flush() {
   if (count_ == 0 || flushing_) return;
   flushing_ = 1;
-  IoResult r = inner_.Write(kStandardOutput, held_, count_);
+  IoResult r = WriteHeld();
   count_ = 0;
   if (r.code != 0 && failure_ == 0) failure_ = r.code;
   flushing_ = 0;
+}
+
+IoResult HeldConsoleFiles::WriteHeld() {
+  if (!utf8_) return inner_.Write(kStandardOutput, held_, count_);
+  std::size_t size = 0;
+  for (std::size_t i = 0; i < count_; ++i) {
+    if (held_[i] < 0x80) {
+      shown_[size++] = held_[i];
+    } else {
+      size += EncodeUtf8(Cp437ToUnicode(held_[i]), shown_ + size);
+    }
+  }
+  return inner_.Write(kStandardOutput, shown_, size);
 }
 
 void HeldConsoleFiles::FlushIfConsole(FileHandle h) {
@@ -93,6 +108,7 @@ std::optional<HeldConsoleFiles> heldConsole;
 void HoldConsoleOutput() {
   if (heldConsole) return;
   heldConsole.emplace(*ThePlatform().files);
+  heldConsole->ShowCp437AsUtf8(LocalTerminalSpeaksUtf8(kStandardOutput));
   ThePlatform().files = &*heldConsole;
   AddRestoreHook(FlushConsoleOutput);
 }

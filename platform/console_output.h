@@ -7,6 +7,10 @@
 // of the run, so the screen shows everything before the door waits,
 // pauses or ends. A failure found when held bytes go out is the answer of
 // the next write to standard output.
+//
+// On a sysop's terminal that speaks UTF-8 (local_charset.h), the bytes
+// 128-255 go out as the UTF-8 of the CP437 characters they stand for, so
+// the screen shows the door's box drawing and its 0xFE as they are meant.
 #pragma once
 
 #include <signal.h>
@@ -29,6 +33,9 @@ class HeldConsoleFiles final : public ForwardingFiles {
  public:
   explicit HeldConsoleFiles(Files& inner) : ForwardingFiles(inner) {}
 
+  // From now on the held bytes go out as CP437 shown in UTF-8, or as they are.
+  void ShowCp437AsUtf8(bool on) { utf8_ = on; }
+
   IoResult Read(FileHandle h, uint8_t* buffer, std::size_t size) override;
   IoResult Write(FileHandle h, const uint8_t* bytes, std::size_t size) override;
   uint16_t Seek(FileHandle h, uint64_t position) override;
@@ -46,7 +53,14 @@ class HeldConsoleFiles final : public ForwardingFiles {
  private:
   void FlushIfConsole(FileHandle h);
 
+  // The held bytes, in UTF-8 when utf8_, written out at once.
+  IoResult WriteHeld();
+
   uint8_t held_[kConsoleBufferSize] = {};
+  bool utf8_ = false;
+  // Every CP437 character lies in the first 64K code points, which UTF-8
+  // writes in at most three bytes.
+  uint8_t shown_[kConsoleBufferSize * 3] = {};
   std::size_t count_ = 0;
   uint16_t failure_ = 0;  // from a flush, for the next write
   volatile sig_atomic_t flushing_ = 0;

@@ -174,5 +174,49 @@ TEST(ConsoleOutput, AWriteThatFillsTheBufferOnAFailingScreenReportsTheFailure) {
   }
 }
 
+// On a terminal that speaks UTF-8 the bytes 128-255 go out as the UTF-8 of
+// their CP437 characters; everything below 128, the sequences and the
+// control bytes among it, goes out as it is.
+TEST(ConsoleOutput, Cp437ShownInUtf8OnlyWhenAsked) {
+  struct Case {
+    const char* name;
+    bool utf8;
+    std::string written;
+    std::string shown;
+  };
+  const Case kCases[] = {
+      {"the messages' square", true, "\xfe BUMMER!", "\u25a0 BUMMER!"},
+      {"box drawing", true, "\xc9\xcd\xbb\xb3\xc8\xbc", "\u2554\u2550\u2557\u2502\u255a\u255d"},
+      {"shades and blocks", true, "\xb0\xb1\xb2\xdb", "\u2591\u2592\u2593\u2588"},
+      {"letters and signs", true, "\x82\x9c\xe1\xff", "\u00e9\u00a3\u00df\u00a0"},
+      {"sequences and control bytes", true, "\x1b[0m\x1b[2J\x1b[H\r\n\a\x7f",
+       "\x1b[0m\x1b[2J\x1b[H\r\n\a\x7f"},
+      {"off: bytes as they are", false, "\xfe\xc9\x82", "\xfe\xc9\x82"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    RecordingFiles inner;
+    HeldConsoleFiles held(inner);
+    held.ShowCp437AsUtf8(c.utf8);
+    for (char ch : c.written) WriteText(held, kStandardOutput, std::string(1, ch));
+    held.Flush();
+    using W = RecordingFiles::Written;
+    EXPECT_EQ(inner.writes, (std::vector<W>{{kStandardOutput, c.shown}}));
+  }
+}
+
+// A full buffer of characters that take three bytes each still goes out in
+// one write, whole.
+TEST(ConsoleOutput, AFullBufferInUtf8GoesOutInOneWrite) {
+  RecordingFiles inner;
+  HeldConsoleFiles held(inner);
+  held.ShowCp437AsUtf8(true);
+  WriteText(held, kStandardOutput, std::string(kConsoleBufferSize, '\xdb'));
+  ASSERT_EQ(inner.writes.size(), 1u);
+  std::string expected;
+  for (std::size_t i = 0; i < kConsoleBufferSize; ++i) expected += "\u2588";
+  EXPECT_EQ(inner.writes[0].bytes, expected);
+}
+
 }  // namespace
 }  // namespace platform

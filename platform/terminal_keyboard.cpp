@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/local_charset.h"
 #include "platform/posix_clock.h"
 #include "platform/restore_hooks.h"
 
@@ -19,6 +20,9 @@ namespace {
 constexpr uint8_t kBreakKey = 3;
 constexpr uint8_t kBackspace = 8;
 constexpr uint8_t kBreakExitCode = 255;
+// The extended pair 0, 0: a key the kit's table does not know.
+constexpr uint8_t kExtendedLead = 0;
+constexpr uint8_t kNoKeyScanCode = 0;
 
 TerminalKeyboard localKeyboard(kStandardInput);
 
@@ -30,6 +34,7 @@ TerminalKeyboard& PosixKeyboard() { return localKeyboard; }
 
 void StartLocalKeyboard() {
   if (!localKeyboard.StartRawMode()) return;
+  localKeyboard.TakeUtf8(LocalTerminalSpeaksUtf8(kStandardInput));
   AddRestoreHook(RestoreLocalKeyboard);
   // A run that returns from main instead of ending through ProcessEnd still
   // leaves the terminal as it found it.
@@ -40,18 +45,32 @@ bool TerminalKeyboard::KeyWaiting() {
   // Behind the caller's Enter only a byte's value tells the Enter key's
   // partner from the next key, and reading it would take it from the board.
   int waiting = 0;
-  if (callerTypesHere_ && enter_.AfterCr() && !HoldsKey() &&
-      ioctl(fd_, FIONREAD, &waiting) == 0 && waiting > 0) {
+  if (callerTypesHere_ && enter_.AfterCr() && !HoldsKey() && ioctl(fd_, FIONREAD, &waiting) == 0 &&
+      waiting > 0) {
     return true;
   }
   Fill(0);
   EndIfInputIsOver();
-  return decoder_.HasKey();
+  if (HoldsKey()) return true;
+  if (decoder_.EscapePending()) escapeReported_ = true;
+  return escapeReported_;
 }
 
 uint8_t TerminalKeyboard::ReadKey() {
   for (;;) {
-    if (decoder_.HasKey()) return decoder_.TakeKey();
+    if (noKeyScanHeld_) {
+      noKeyScanHeld_ = false;
+      return kNoKeyScanCode;
+    }
+    if (decoder_.HasKey()) {
+      escapeReported_ = false;
+      return decoder_.TakeKey();
+    }
+    if (escapeReported_ && !decoder_.Pending()) {
+      escapeReported_ = false;
+      noKeyScanHeld_ = true;
+      return kExtendedLead;
+    }
     EndIfInputIsOver();
     // With the input over and the run going on, no key can come: the wait
     // has no limit, and only a signal or the end of the run ends it.
@@ -115,10 +134,28 @@ void TerminalKeyboard::Fill(int timeoutMs) {
       if (b == kBreakKey) ThePlatform().end->End(kBreakExitCode);
       if (callerTypesHere_ && !enter_.Feed(b)) continue;
       if (eraseByte_ != 0 && b == eraseByte_) b = kBackspace;
-      decoder_.Feed(b, now);
+      Decode(b, now);
     }
   }
   decoder_.Expire(now);
+}
+
+void TerminalKeyboard::Decode(uint8_t byte, uint64_t nowMs) {
+  if (!utf8_ || (byte < 0x80 && utf8Decoder_.needed == 0)) {
+    decoder_.Feed(byte, nowMs);
+    return;
+  }
+  // A byte completes at most one character that is a key: a broken sequence
+  // gives the replacement character, which CP437 lacks, before it.
+  char32_t characters[2];
+  const std::size_t count = DecodeUtf8(utf8Decoder_, byte, characters);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (characters[i] < 0x80) {
+      decoder_.Feed(static_cast<uint8_t>(characters[i]), nowMs);
+    } else if (std::optional<uint8_t> cp437 = UnicodeToCp437(characters[i])) {
+      decoder_.Feed(*cp437, nowMs);
+    }
+  }
 }
 
 void TerminalKeyboard::EndOfInput() {
@@ -127,7 +164,7 @@ void TerminalKeyboard::EndOfInput() {
 }
 
 void TerminalKeyboard::EndIfInputIsOver() {
-  if (ended_ && endOfInputEndsRun_ && !decoder_.HasKey()) ThePlatform().end->End(kBreakExitCode);
+  if (ended_ && endOfInputEndsRun_ && !HoldsKey()) ThePlatform().end->End(kBreakExitCode);
 }
 
 }  // namespace platform

@@ -4,6 +4,17 @@
 // terminal's key sequences reach the kit as PC keys through KeyDecoder; the
 // terminal's Backspace (its erase character) is the PC's 8.
 //
+// A lone ESC is a key waiting at once, although the decoder still holds it
+// to see whether a sequence follows: the kit reads the rest of an ESC
+// sequence from the caller's line, and keys typed there behind a local ESC
+// must not overtake it. Reading it then waits out the hold. Should the ESC
+// turn out to begin a sequence that is no key, the key read is the extended
+// pair 0, 0, which stands for no key, so a key reported is always delivered.
+//
+// On a terminal that speaks UTF-8 (local_charset.h) a character typed there
+// arrives as its one CP437 byte (é as 130, £ as 156, ░ as 176); a character
+// CP437 lacks is ignored.
+//
 // The byte 3 is the break key: the run ends with exit code 255 at once. When
 // the input ends (end of file, hang-up, an error) the keys already read are
 // still delivered; then, if the end of input ends the run, it ends as the
@@ -16,6 +27,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/cp437.h"
 #include "platform/enter_key.h"
 #include "platform/key_decoder.h"
 #include "platform/platform.h"
@@ -44,10 +56,12 @@ class TerminalKeyboard : public Keyboard {
   bool StartRawMode();
   // Puts the saved settings back; async-signal-safe, harmless when repeated.
   void RestoreMode();
+  // Takes what is typed as UTF-8 from now on, or as CP437 bytes.
+  void TakeUtf8(bool on) { utf8_ = on; }
 
   // The descriptor a wait should watch, -1 once the input has ended.
   int WaitHandle() const { return ended_ ? -1 : fd_; }
-  bool HoldsKey() const { return decoder_.HasKey(); }
+  bool HoldsKey() const { return decoder_.HasKey() || noKeyScanHeld_; }
   // How long a wait may last before a pending Escape must be settled, or -1
   // when no sequence is pending.
   int PendingLimitMs(uint64_t nowMs) const;
@@ -57,11 +71,17 @@ class TerminalKeyboard : public Keyboard {
   // for it, and decodes it; ends the run on the break key.
   void Fill(int timeoutMs);
   void EndOfInput();
+  // Hands a byte read to the decoder, through the UTF-8 one when utf8_.
+  void Decode(uint8_t byte, uint64_t nowMs);
   // Ends the run when the input is over, no key is left and that ends it.
   void EndIfInputIsOver();
 
   int fd_;
   bool ended_ = false;
+  // KeyWaiting reported a lone ESC before any key had come of it.
+  bool escapeReported_ = false;
+  // The second byte of the no-key pair is still to be read.
+  bool noKeyScanHeld_ = false;
   bool endOfInputEndsRun_ = false;
   bool callerTypesHere_ = false;
   EnterKeyRule enter_;
@@ -69,6 +89,8 @@ class TerminalKeyboard : public Keyboard {
   termios saved_ = {};
   std::atomic<bool> raw_ = false;  // read by RestoreMode in a signal handler
   KeyDecoder decoder_;
+  bool utf8_ = false;
+  Utf8Decoder utf8Decoder_;
 };
 
 // The local keyboard of the run, on standard input.

@@ -151,6 +151,45 @@ TEST_F(TerminalKeyboardTest, LoneEscapeWaitsAtOnceAndIsAlwaysDelivered) {
   keyboard.RestoreMode();
 }
 
+// On a terminal that speaks UTF-8 a character typed is its one CP437 byte,
+// and one CP437 lacks is no key; without UTF-8 every byte is a key.
+TEST_F(TerminalKeyboardTest, Utf8CharactersArriveAsTheirCp437Bytes) {
+  struct Case {
+    const char* name;
+    bool utf8;
+    std::string typed;
+    std::string keys;
+  };
+  const Case kCases[] = {
+      {"e acute", true, "\u00e9", "\x82"},
+      {"pound sign", true, "\u00a3", "\x9c"},
+      {"light shade", true, "\u2591", "\xb0"},
+      {"black square", true, "\u25a0", "\xfe"},
+      {"double box corner", true, "\u2554", "\xc9"},
+      {"no-break space", true, "\u00a0", "\xff"},
+      {"among letters", true, "a\u00fcb",
+       "a\x81"
+       "b"},
+      {"euro sign, which CP437 lacks", true, "x\u20acy", "xy"},
+      {"emoji, which CP437 lacks", true, "x\U0001F600y", "xy"},
+      {"a broken sequence, then a letter", true, "\xc3z", "z"},
+      {"a byte that is no UTF-8", true, "\xffq", "q"},
+      {"keys and sequences as before", true, "\x1b[A\x7f\r", "\0\x48\x08\r"s},
+      {"without UTF-8, every byte", false, "\u00e9", "\xc3\xa9"},
+  };
+  ASSERT_TRUE(keyboard.StartRawMode());
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    keyboard.TakeUtf8(c.utf8);
+    ASSERT_TRUE(terminal.Type(c.typed));
+    EXPECT_EQ(ReadKeys(c.keys.size()), c.keys);
+  }
+  // Nothing of any character was left behind as a key.
+  ASSERT_TRUE(terminal.Type("."));
+  EXPECT_EQ(ReadKeys(1), ".");
+  keyboard.RestoreMode();
+}
+
 TEST_F(TerminalKeyboardTest, KeyWaitingLeavesTheKey) {
   ASSERT_TRUE(keyboard.StartRawMode());
   EXPECT_FALSE(keyboard.KeyWaiting());

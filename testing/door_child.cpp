@@ -57,7 +57,10 @@ DoorChild StartDoor(const std::string& program, const std::vector<std::string>& 
   std::vector<std::string> settings = env;
   settings.push_back("RA=" + dir.Prefix());
   settings.push_back("FOSSIL_COM2=fd:3");
-  plan.environment = platform::InheritedEnvironment({"RA", "FOSSIL_COM*"}, settings);
+  // The test's own locale is left out, so the local screen shows the bytes
+  // as they are unless a test asks for a locale.
+  plan.environment = platform::InheritedEnvironment(
+      {"RA", "FOSSIL_COM*", "LANG", "LC_*", "PELNIX_LOCAL_CHARSET"}, settings);
   plan.directory = dir.Path();
   // Standard error stays the test's, so a door's complaint shows in its log.
   plan.descriptors = {{0, door.consoleSlave}, {1, door.consoleSlave}, {3, pair[1]}};

@@ -38,7 +38,8 @@ struct DoorChild {
 
 // Starts the program with the arguments, working in the directory, with RA
 // naming it and the caller as FOSSIL_COM2=fd:3 after the NAME=VALUE settings
-// in env, which win: the door takes the first of a name. The console is a
+// in env, which win: the door takes the first of a name. The test's locale
+// (LANG, LC_*) and PELNIX_LOCAL_CHARSET are not passed on. The console is a
 // raw terminal, or with rawConsole false one in the usual line mode (echo,
 // line input, signals, output processing) as a sysop's shell leaves it.
 // With keepBoardsEnd the test keeps the door's end of the socketpair open,
