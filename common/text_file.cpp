@@ -21,6 +21,7 @@ void ResetBuffer(TextFile& file) {
   file.position = 0;
   file.marker = 0;
   file.endOfData = false;
+  file.bufferOffset = 0;
 }
 
 // Finds the first 0x1A in the buffer from `from` on, or gives the fill.
@@ -43,6 +44,7 @@ std::size_t LineLimit(TextFile& file) {
 // data or when the read failed (the failure is then pending).
 bool Refill(TextFile& file) {
   if (file.endOfData || PendingIoError != 0) return false;
+  file.bufferOffset += file.fill;
   file.fill = 0;
   file.position = 0;
   platform::IoResult r = TheFiles().Read(file.handle, file.buffer, file.pieceSize);
@@ -170,6 +172,46 @@ inline void SkipRestOfLine(TextFile& file) {
   }
 }
 
+// The CRs among n bytes, counted 16 bytes at a time in the byte lanes of
+// one vector register (GCC's and Clang's vector types): each lane counts
+// down once per CR, and is added up before 255 rounds could wrap it.
+std::size_t CountCr(const uint8_t* bytes, std::size_t n) {
+  using Lanes = uint8_t __attribute__((vector_size(16)));
+  using Mask = int8_t __attribute__((vector_size(16)));
+  std::size_t count = 0;
+  std::size_t i = 0;
+  while (n - i >= sizeof(Lanes)) {
+    Lanes sum = {};
+    std::size_t rounds = std::min<std::size_t>((n - i) / sizeof(Lanes), 255);
+    for (std::size_t r = 0; r < rounds; ++r, i += sizeof(Lanes)) {
+      Lanes piece;
+      std::memcpy(&piece, bytes + i, sizeof piece);
+      sum -= reinterpret_cast<Lanes>(static_cast<Mask>(piece == kCr));
+    }
+    for (std::size_t lane = 0; lane < sizeof(Lanes); ++lane) count += sum[lane];
+  }
+  for (; i < n; ++i) count += bytes[i] == kCr;
+  return count;
+}
+
+// Drops the lines that end in the buffer before `stop` at once, where the
+// lines end at CR alone: every CR there ends one line, and the next line
+// starts behind the last of them (and its LF). Gives how many, 0 when no
+// CR is there or more than `most` lines end there, for the caller to take
+// them one by one.
+uint32_t SkipWholeLines(TextFile& file, std::size_t stop, uint32_t most) {
+  if (file.lfEndsLine || stop <= file.position) return 0;
+  const uint8_t* start = file.buffer + file.position;
+  const void* last = memrchr(start, kCr, stop - file.position);
+  if (last == nullptr) return 0;
+  std::size_t end = static_cast<std::size_t>(static_cast<const uint8_t*>(last) - file.buffer);
+  std::size_t lines = CountCr(start, end - file.position + 1);
+  if (lines > most) return 0;
+  file.position = end + 1;
+  if (Fetch(file) && file.buffer[file.position] == kLf) ++file.position;
+  return static_cast<uint32_t>(lines);
+}
+
 TextFile console;
 
 }  // namespace
@@ -226,13 +268,37 @@ ShortText ReadLine(TextFile& file) {
 }
 
 uint32_t SkipLines(TextFile& file, uint32_t count) {
+  return SkipLinesBefore(file, UINT64_MAX, count);
+}
+
+uint32_t SkipLinesBefore(TextFile& file, uint64_t offset, uint32_t count) {
   uint32_t skipped = 0;
   if (!ReadAllowed(file)) return skipped;
-  while (skipped < count && Fetch(file) && file.position != LineLimit(file)) {
+  while (skipped < count && Fetch(file)) {
+    std::size_t limit = LineLimit(file);
+    if (file.position == limit || TextPosition(file) >= offset) break;
+    // Lines that start before the offset: those that end before it, and
+    // the one it falls in.
+    uint64_t before = offset - file.bufferOffset;
+    std::size_t stop = before < limit ? static_cast<std::size_t>(before) : limit;
+    uint32_t whole = SkipWholeLines(file, stop, count - skipped);
+    if (whole != 0) {
+      skipped += whole;
+      continue;
+    }
     SkipRestOfLine(file);
     ++skipped;
   }
   return skipped;
+}
+
+uint64_t TextPosition(const TextFile& file) { return file.bufferOffset + file.position; }
+
+void SeekText(TextFile& file, uint64_t offset) {
+  if (!ReadAllowed(file)) return;
+  ResetBuffer(file);
+  SetIoError(TheFiles().Seek(file.handle, offset));
+  file.bufferOffset = offset;
 }
 
 uint8_t ReadChar(TextFile& file) {

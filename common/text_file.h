@@ -30,10 +30,11 @@ struct TextFile {
   bool replacing = false;         // written as a new file that the close puts in place
   std::size_t pieceSize = 0;      // bytes asked for per read
   uint8_t buffer[kReadBufferSize] = {};
-  std::size_t fill = 0;      // bytes in the buffer
-  std::size_t position = 0;  // next byte to read from the buffer
-  std::size_t marker = 0;    // the first 0x1A in the buffer at or after the position, or fill
-  bool endOfData = false;    // the operating system has no more bytes
+  std::size_t fill = 0;       // bytes in the buffer
+  std::size_t position = 0;   // next byte to read from the buffer
+  uint64_t bufferOffset = 0;  // bytes read before the buffer's first, since the open or seek
+  std::size_t marker = 0;     // the first 0x1A in the buffer at or after the position, or fill
+  bool endOfData = false;     // the operating system has no more bytes
 };
 
 // Names a closed TextFile: a NUL ends the name and 79 characters count.
@@ -62,6 +63,15 @@ ShortText ReadLine(TextFile& file);
 // Drops up to `count` lines as a loop of AtEndOfFile and ReadLine would,
 // failures included, stopping where AtEndOfFile turns true; gives how many.
 uint32_t SkipLines(TextFile& file, uint32_t count);
+// The same, but it also stops at the first line that starts at or after
+// byte `offset` of the file (as TextPosition counts).
+uint32_t SkipLinesBefore(TextFile& file, uint64_t offset, uint32_t count);
+// Where the next byte to read lies: the bytes taken since the file was
+// opened or sought, which for a disk file is the byte's offset in it.
+uint64_t TextPosition(const TextFile& file);
+// Moves a disk file open for reading to byte `offset`, as if it had been
+// read up to there (an offset TextPosition gave, where a line starts).
+void SeekText(TextFile& file, uint64_t offset);
 // The next byte whatever it is; 0x1A at the end.
 uint8_t ReadChar(TextFile& file);
 // True at the end of the file or before a 0x1A byte.

@@ -267,6 +267,76 @@ TEST_F(TextFileTest, SkipLinesCountsAsReadLineWould) {
   }
 }
 
+// Lines dropped up to an offset, as the picker's count takes the file in
+// blocks; also with reads of a few bytes, so that a CR and its LF come in
+// different pieces.
+TEST_F(TextFileTest, SkipLinesBeforeStopsAtTheFirstLineFromTheOffset) {
+  struct Case {
+    const char* what;
+    string bytes;
+    std::size_t readLimit;
+    uint64_t offset;
+    uint32_t count;
+    uint32_t skipped;
+    uint64_t position;  // TextPosition afterwards
+    string next;        // ReadLine afterwards
+    bool settings = false;
+  } const kCases[] = {
+      {"a far offset", "a\r\nb\r\nc", 0, UINT64_MAX, UINT32_MAX, 3, 7, ""},
+      {"inside a line", "aa\r\nbb\r\ncc\r\n", 0, 5, UINT32_MAX, 2, 8, "cc"},
+      {"at a line start", "aa\r\nbb\r\ncc\r\n", 0, 4, UINT32_MAX, 1, 4, "bb"},
+      {"at the LF of a line end", "aa\r\nbb\r\ncc\r\n", 0, 3, UINT32_MAX, 1, 4, "bb"},
+      {"offset 0", "aa\r\nbb", 0, 0, UINT32_MAX, 0, 0, "aa"},
+      {"CR and LF in two reads", "ab\r\ncd\r\n", 3, UINT64_MAX, 1, 1, 4, "cd"},
+      {"CR at the end of a read, no LF", "ab\rcd\r\n", 3, UINT64_MAX, 1, 1, 3, "cd"},
+      {"the count stops first", "a\rb\rc\rd\r", 0, UINT64_MAX, 2, 2, 4, "c"},
+      {"the count stops first, small reads", "a\rb\rc\rd\r", 5, UINT64_MAX, 3, 3, 6, "d"},
+      {"the end marker", "a\r\nb\x1a\r\nc", 0, UINT64_MAX, UINT32_MAX, 2, 4, ""},
+      {"a lone LF is part of a line", "a\nb\rc", 0, UINT64_MAX, UINT32_MAX, 2, 5, ""},
+      {"a long line across the offset", string(300, 'x') + "\r\ny", 0, 10, UINT32_MAX, 1, 302, "y"},
+      {"a settings file's lone LF", "a\nb\nc", 0, UINT64_MAX, UINT32_MAX, 3, 5, "", true},
+      {"a settings file in small reads", "a\nb\r\nc\nd", 2, 5, UINT32_MAX, 2, 5, "c", true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    dir.readLimit = c.readLimit;
+    dir.Put("f.txt", c.bytes);
+    if (c.settings) {
+      NameSettingsFile(file, T(kDir + "f.txt"));
+    } else {
+      NameTextFile(file, T(kDir + "f.txt"));
+    }
+    OpenForReading(file);
+    EXPECT_EQ(SkipLinesBefore(file, c.offset, c.count), c.skipped);
+    EXPECT_EQ(TextPosition(file), c.position);
+    EXPECT_EQ(ReadLine(file).View(), c.next);
+    EXPECT_EQ(PendingIoError, 0);
+    CloseTextFile(file);
+  }
+}
+
+// A seek to where a line starts reads on from there, as if the file had
+// been read up to it; seeks follow the rules every read starts with.
+TEST_F(TextFileTest, SeekTextReadsOnFromALineStart) {
+  OpenWith("first\r\nsecond\r\nthird");
+  EXPECT_EQ(ReadLine(file).View(), "first");
+  SeekText(file, 15);
+  EXPECT_EQ(TextPosition(file), 15u);
+  EXPECT_EQ(ReadLine(file).View(), "third");
+  SeekText(file, 7);
+  EXPECT_EQ(SkipLines(file, UINT32_MAX), 2u);
+  EXPECT_EQ(TextPosition(file), 20u);
+  EXPECT_EQ(PendingIoError, 0);
+
+  PendingIoError = 2;
+  SeekText(file, 0);
+  EXPECT_EQ(TakeIoError(), 2);
+  EXPECT_TRUE(AtEndOfFile(file));
+  CloseTextFile(file);
+  SeekText(file, 0);
+  EXPECT_EQ(TakeIoError(), 104);
+}
+
 TEST_F(TextFileTest, SkipLinesFollowsThePendingRules) {
   OpenWith("a\r\nb\r\n");
   PendingIoError = 2;
