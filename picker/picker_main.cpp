@@ -4,7 +4,9 @@
 // platform says on standard error which path failed and why. The display
 // file is written as a whole new file that its close puts in place, so the
 // board shows the old text until the new one is complete, and a run that
-// stops on the way leaves the old text.
+// stops on the way leaves the old text. The entries file is read once to
+// count its lines; the chosen one is then read from the noted line start
+// closest before it.
 #include "picker/picker_main.h"
 
 #include "common/ansi.h"
@@ -18,6 +20,7 @@
 PickerSettings Settings;
 TextFile SettingsFile;
 TextFile EntriesText;
+LineIndex EntryIndex;
 TextFile DisplayFile;
 uint32_t EntryCount = 0;
 uint32_t ChosenIndex = 0;
@@ -56,18 +59,41 @@ void RefuseEntriesAsDisplay() {
   CheckIo();
 }
 
+// Only a file on a disk can be read again from where a line starts: the
+// standard input and devices go on where they are.
+bool EntriesSeekable() { return !EntriesText.isStandardStream && !EntriesText.isDevice; }
+
 // Counts the lines as a loop of AtEndOfFile and ReadLine, each checked,
-// would: at most 2^32 - 1, and nothing behind a 0x1A.
+// would: at most 2^32 - 1, and nothing behind a 0x1A. In a file on a disk
+// it notes on the way the line that starts first in each block.
 void CountEntries() {
-  EntryCount = SkipLines(EntriesText, UINT32_MAX);
+  ClearLineIndex(EntryIndex);
+  EntryCount = EntriesSeekable() ? CountLinesNoting(EntriesText, EntryIndex)
+                                 : SkipLines(EntriesText, UINT32_MAX);
   CheckIo();
 }
 
-// Reads up to the chosen line and writes it behind the two sequences.
+// Whether the entries file's name still leads to the file that was
+// counted: another program may have put a new one in its place since.
+bool StillTheCountedFile() {
+  if (!EntriesSeekable()) return false;
+  platform::NameCheck now =
+      platform::TheFiles().CheckName(EntriesText.handle, EntriesText.name.View());
+  return now == platform::NameCheck::kSameFile;
+}
+
+// Reads up to the chosen line and writes it behind the two sequences. The
+// file is opened again, which starts it at its first line; where the name
+// still leads to the file that was counted, the reading goes on from the
+// noted line start closest before the chosen line, which it would reach
+// the same way.
 ShortText WriteChosenLine() {
+  const bool counted = StillTheCountedFile();
   OpenForReading(EntriesText);
   CheckIo();
-  SkipLines(EntriesText, ChosenIndex);
+  uint32_t from = counted ? SeekCloseTo(EntriesText, EntryIndex, ChosenIndex) : 0;
+  CheckIo();
+  SkipLines(EntriesText, ChosenIndex - from);
   CheckIo();
   ShortText line = ReadLine(EntriesText);
   CheckIo();

@@ -8,6 +8,7 @@
 
 #include "common/short_text.h"
 #include "common/text_file.h"
+#include "picker/line_index.h"
 
 struct PickerSettings {
   ShortText displayName;
@@ -20,6 +21,7 @@ struct PickerSettings {
 extern PickerSettings Settings;
 extern TextFile SettingsFile;
 extern TextFile EntriesText;  // the entries file, read as lines of text
+extern LineIndex EntryIndex;  // where its lines begin, noted during the count
 extern TextFile DisplayFile;
 extern uint32_t EntryCount;   // lines of the entries file, up to 2^32 - 1
 extern uint32_t ChosenIndex;  // 0-based position of the line written

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "common/io_error.h"
 #include "testing/fake_platform.h"
 #include "testing/picker_texts.h"
+#include "testing/random_wall.h"
 
 namespace {
 
@@ -159,6 +161,57 @@ TEST_F(PickerTest, DisplayFileThatIsTheEntriesFileIs5) {
     dir.Remove(c.entriesName);
     // Nothing was created beside the entries file either.
     EXPECT_EQ(dir.Names(), std::vector<string>{kDir + "/pelnix.set"});
+  }
+}
+
+// The count in one pass, with the chosen line read from the noted line start
+// before it, draws and shows what counting and then reading from the start
+// would: random walls from empty to past the 64 MiB at which the index's
+// blocks begin to double, some with an end marker, read in pieces of random
+// sizes.
+TEST_F(PickerTest, DrawsWhatThePlainTwoPassReadingDraws) {
+  ExampleSettings();
+  std::mt19937 random(20261223);
+  struct Case {
+    std::size_t size;
+    int draws;
+  } const kCases[] = {{0, 2},       {1, 2},       {300, 4},     {70000, 6},
+                      {300000, 10}, {2000000, 6}, {70000000, 2}};
+  for (const Case& c : kCases) {
+    string bytes;
+    if (c.size < 10000000) {
+      bytes = e2e::RandomWall(random, c.size);
+    } else {
+      const string piece = e2e::RandomWall(random, 1 << 20);
+      while (bytes.size() < c.size) bytes += piece;
+    }
+    if (random() % 3 == 0) bytes.insert(random() % (bytes.size() + 1), 1, '\x1a');
+    dir.Put("pelnix.dat", bytes);
+    dir.readLimit = random() % 2 == 0 ? 0 : 1 + random() % 100000;
+    TextFile plain;
+    NameTextFile(plain, ShortText(std::string_view(kDir + "/pelnix.dat")));
+    OpenForReading(plain);
+    uint32_t count = 0;
+    for (; !AtEndOfFile(plain); ++count) ReadLine(plain);
+    for (int draw = 0; draw < c.draws; ++draw) {
+      platform::TimeOfDay time{uint8_t(random() % 24), uint8_t(random() % 60),
+                               uint8_t(random() % 60), uint8_t(random() % 100)};
+      SCOPED_TRACE(std::to_string(c.size) + " bytes, " + std::to_string(count) + " lines, reads " +
+                   std::to_string(dir.readLimit) + ", draw " + std::to_string(draw));
+      fake.clock.SetTimeOfDay(time);
+      const uint32_t chosen = DrawAt(time, count);
+      OpenForReading(plain);
+      for (uint32_t i = 0; i < chosen; ++i) ReadLine(plain);
+      const string line(count == 0 ? "" : ReadLine(plain).View());
+
+      ASSERT_EQ(Run(), 0);
+      string number = count == 0 ? "0" : std::to_string(chosen + 1);
+      EXPECT_EQ(fake.files.errors,
+                "Getting Number " + number + " Of " + std::to_string(count) + "10514" + line);
+      EXPECT_EQ(dir.Contents("news.ans"), kBright + kAt10x5 + line);
+    }
+    ASSERT_EQ(PendingIoError, 0);
+    CloseTextFile(plain);
   }
 }
 
