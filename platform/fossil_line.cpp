@@ -210,9 +210,10 @@ class FossilDriver final : public Line {
     return b != nullptr && !hungUp_ && carrier_ ? b->WaitHandle() : -1;
   }
 
-  bool HoldsInput() {
+  // Bytes still on the descriptor wake a wait by themselves.
+  bool HoldsInput() const {
     LineBackend* b = backend_.load();
-    return b != nullptr && !hungUp_ && b->InputWaiting();
+    return b != nullptr && !hungUp_ && b->HoldsLookedByte();
   }
 
   // The restore hook's work; may run from a signal handler, so it gives up

@@ -141,6 +141,9 @@ TEST_F(FossilInputTest, ATerminalLeavesTheByteBehindEnterUnread) {
   int board = Keep(open(ptsname(master), O_RDWR | O_NOCTTY));
   Open(ptsname(master));
   WriteBytes(master, "ab\rXYZ");
+  // The look-ahead byte is off the terminal: a wait must not sleep on it.
+  ASSERT_TRUE(WaitForKey());
+  EXPECT_TRUE(FossilLineHoldsInput());
   EXPECT_EQ(ReceiveBytes(line, kPort, 3), "ab\r");
   // A byte waits, which the kit's pause sees as a key, but it is not read.
   ASSERT_TRUE(WaitForKey());

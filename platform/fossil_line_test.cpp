@@ -57,11 +57,16 @@ TEST_F(FossilSocketTest, PeekAnswersTheWaitingByteWithoutTakingIt) {
   pollfd wait{FossilLineWaitHandle(), POLLIN, 0};
   ASSERT_EQ(poll(&wait, 1, 5000), 1);
   EXPECT_EQ(line.Peek(kPort), 0x00FF);
-  EXPECT_TRUE(FossilLineHoldsInput());
+  // The byte stays on the socket, which wakes a wait by itself.
+  EXPECT_FALSE(FossilLineHoldsInput());
+  EXPECT_EQ(poll(&wait, 1, 0), 1);
   EXPECT_EQ(line.Peek(kPort), 0x00FF);
   EXPECT_EQ(line.Receive(kPort), 0xFF);
   EXPECT_FALSE(FossilLineHoldsInput());
   EXPECT_EQ(line.Peek(kPort), 0xFFFF);
+  // Once the line settles before a wait, the byte taken is off the socket.
+  line.Flush();
+  EXPECT_EQ(poll(&wait, 1, 0), 0);
 }
 
 TEST_F(FossilSocketTest, HeldBytesGoOnTheWireBeforeAnyWait) {

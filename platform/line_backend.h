@@ -42,6 +42,10 @@ class LineBackend {
   // Received bytes wait that the kit has not taken, found without reading
   // any.
   virtual bool InputWaiting() = 0;
+  // The line holds a byte it looked at that is no longer on the descriptor
+  // (a terminal's look-ahead, telnet's IAC IAC), which no wait would wake
+  // for.
+  virtual bool HoldsLookedByte() const = 0;
   // Puts every byte on the wire, waiting while the line is busy (at most
   // maxWaitMs for each wait, or without limit when it is negative); false
   // when the line hung up or the wait ran out.

@@ -15,6 +15,7 @@ class DescriptorLine : public LineBackend {
   void Settle() override;
   bool LooksWithoutTaking() const override { return socket_; }
   bool InputWaiting() override;
+  bool HoldsLookedByte() const override { return held_; }
   bool WriteAll(const uint8_t* bytes, std::size_t size, int maxWaitMs) override;
   int WaitHandle() const override { return fd_; }
 

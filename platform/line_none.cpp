@@ -13,6 +13,7 @@ class NoLine final : public LineBackend {
   void Settle() override {}
   bool LooksWithoutTaking() const override { return true; }
   bool InputWaiting() override { return false; }
+  bool HoldsLookedByte() const override { return false; }
   bool WriteAll(const uint8_t*, std::size_t, int) override { return true; }
   bool CarrierPresent() override { return false; }
   int WaitHandle() const override { return -1; }

@@ -54,6 +54,7 @@ class TelnetLine final : public LineBackend {
   void Settle() override { transport_->Settle(); }
   bool LooksWithoutTaking() const override { return transport_->LooksWithoutTaking(); }
   bool InputWaiting() override { return held_ || transport_->InputWaiting(); }
+  bool HoldsLookedByte() const override { return held_ || transport_->HoldsLookedByte(); }
 
   bool WriteAll(const uint8_t* bytes, std::size_t size, int maxWaitMs) override {
     uint8_t escaped[2 * kChunk];
