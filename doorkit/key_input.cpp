@@ -1,22 +1,15 @@
 // Key input and the pause: the waiting tests of both sides, the translation
 // of ESC sequences and extended pairs into key codes, and the pause on the
 // monotonic clock. Every wait polls; between rounds that found nothing the
-// platform may sleep a few milliseconds until input arrives, which changes
-// only the idle time, never the order of the tests.
+// platform sleeps until input or a hang-up arrives (or the pause is over),
+// which changes only the idle time, never the order of the tests.
 #include "doorkit/key_input.h"
-
-#include <algorithm>
 
 #include "doorkit/door_state.h"
 #include "doorkit/remote.h"
 #include "platform/platform.h"
 
 namespace {
-
-// Longest idle time between two rounds of polling. Input and a hang-up on a
-// descriptor end a wait at once; this only bounds how late a carrier loss
-// that no descriptor reports is seen, and each wake costs CPU.
-constexpr uint32_t kPollIdleMs = 50;
 
 // How long the caller's terminal gets to send the rest of an ESC sequence.
 constexpr uint16_t kSequenceWait = 25;
@@ -61,10 +54,12 @@ KeyCode TranslateCursorKey(uint8_t finalChar) {
   }
 }
 
+// A key has no time limit: only input or a hang-up ends the idle time (a
+// line whose carrier must be looked at now and then sees to that itself).
 // A local call never reads the line while it waits, so the wait leaves the
 // line out too.
 void IdleBetweenPolls() {
-  platform::ThePlatform().wait->WaitForInput(kPollIdleMs, !DoorState.LocalMode);
+  platform::ThePlatform().wait->WaitForInput(platform::Wait::kNoTimeLimit, !DoorState.LocalMode);
 }
 
 // The first byte of a key: in LocalMode from the local keyboard only,
@@ -132,7 +127,8 @@ void Pause(uint16_t hundredths) {
     if (KeyWaiting()) return;
     const uint64_t elapsed = clock.MonotonicMs() - start;
     if (elapsed >= length) return;
-    wait.WaitForInput(static_cast<uint32_t>(std::min<uint64_t>(kPollIdleMs, length - elapsed)),
-                      !DoorState.LocalMode);
+    // The rest of the pause at most: it ends on time however often the
+    // idle time is cut short.
+    wait.WaitForInput(static_cast<uint32_t>(length - elapsed), !DoorState.LocalMode);
   }
 }

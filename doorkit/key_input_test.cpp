@@ -171,15 +171,14 @@ struct TraceCase {
   std::string trace;
 };
 
-// Two idle rounds of 50 ms, then the key at 100 ms: the local side is asked first, the
-// line only when no local key waits, and the winner's side is asked again.
+// One idle wait without a time limit, which the key at 100 ms ends: the
+// local side is asked first, the line only when no local key waits, and the
+// winner's side is asked again.
 const TraceCase kFirstCharTraces[] = {
     {"caller's byte", false, "", "a", 'a',
-     "kbhit status peek status kbhit status peek status "
-     "kbhit status peek status kbhit status recv"},
-    {"local key", false, "a", "", 'a',
-     "kbhit status peek status kbhit status peek status kbhit status kbhit status getch"},
-    {"local mode never peeks", true, "a", "x", 'a', "kbhit status kbhit status kbhit status getch"},
+     "kbhit status peek status kbhit status peek status kbhit status recv"},
+    {"local key", false, "a", "", 'a', "kbhit status peek status kbhit status kbhit status getch"},
+    {"local mode never peeks", true, "a", "x", 'a', "kbhit status kbhit status getch"},
 };
 
 TEST(KeyInput, WaitForFirstCharAsksSidesInOrderAndIdles) {
@@ -190,7 +189,7 @@ TEST(KeyInput, WaitForFirstCharAsksSidesInOrderAndIdles) {
     if (!c.remote.empty()) run.line.Deliver(c.remote, 100);
     EXPECT_EQ(ReadKeyCode(), c.key);
     EXPECT_EQ(run.trace.Joined(), c.trace);
-    EXPECT_EQ(run.wait.waits, 2);
+    EXPECT_EQ(run.wait.maxMsAsked, std::vector<uint32_t>{platform::Wait::kNoTimeLimit});
     EXPECT_EQ(run.clock.monotonicMs, 100u);
     // A local call never reads the line, so its idle waits leave it out.
     EXPECT_EQ(run.wait.lastWatchedLine, !c.localMode);
@@ -286,7 +285,7 @@ TEST(KeyInput, PauseLastsItsLengthWhateverTheWallClockDoes) {
     if (c.setDuringPause) {
       run.wait.onWait = [&run, &c, watchdog = run.wait.onWait] {
         watchdog();
-        if (run.wait.waits == 5) run.clock.SetTimeOfDay(*c.setDuringPause);
+        if (run.wait.waits == 1) run.clock.SetTimeOfDay(*c.setDuringPause);
       };
     }
     std::optional<int> ended = platform::RunToEnd([] { Pause(110); });
@@ -303,13 +302,29 @@ TEST(KeyInput, PauseNeverWaitsPastItsEnd) {
   EXPECT_EQ(fake.clock.monotonicMs, 30u + 655350u);
 }
 
-TEST(KeyInput, LastIdleWaitOfPauseIsCutToWhatRemains) {
-  FakeKit fake;
-  // 3 ms pass before every idle wait: after 20 rounds of 53 ms, 40 ms remain
-  // of the 1100, and the last wait asks for those 40 only.
-  fake.wait.onWait = [&fake] { fake.clock.Advance(3); };
-  Pause(110);
-  EXPECT_EQ(fake.clock.monotonicMs, 1103u);
+// A pause asks the wait for what remains of it, no less (an idle time with
+// wake-ups it does not need) and no more, however often a wait ends early.
+TEST(KeyInput, EachIdleWaitOfAPauseAsksForWhatRemains) {
+  struct Case {
+    const char* name;
+    std::optional<uint32_t> endsEarlyAfterMs;
+    uint64_t passesInFlushMs;  // before each wait, as the real flush takes time
+    std::vector<uint32_t> asked;
+    uint64_t endsAtMs;
+  } const kCases[] = {
+      {"one wait", std::nullopt, 0, {1100}, 1100},
+      {"waits that end early", 400, 0, {1100, 700, 300}, 1100},
+      {"time passes before each wait", 400, 3, {1100, 697, 294}, 1103},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FakeKit run;
+    run.wait.endsEarlyAfterMs = c.endsEarlyAfterMs;
+    run.wait.onWait = [&run, &c] { run.clock.Advance(c.passesInFlushMs); };
+    Pause(110);
+    EXPECT_EQ(run.wait.maxMsAsked, c.asked);
+    EXPECT_EQ(run.clock.monotonicMs, c.endsAtMs);
+  }
 }
 
 struct LossCase {

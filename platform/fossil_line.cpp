@@ -1,9 +1,13 @@
 // The FOSSIL stand-in of fossil_line.h over the line backends.
 //
-// The kit asks for the status before every text it sends, so a status that
-// follows sends is answered from the last real look while the coarse
-// monotonic clock has not moved on (a few milliseconds at most); any other
-// request in between, and a Flush, makes the next status look again. A
+// The kit asks for the status before every character it sends and with
+// every poll, so the status is answered from what the line already knows:
+// the carrier is looked at again only after something may have changed it.
+// That is bytes put on the wire (a write that succeeds tells nothing of the
+// other side), a wait whose descriptor reported a hang-up (from then on
+// every status looks), and on a line whose descriptor does not report one
+// (a modem's DCD) every wait and, while no wait comes, every poll interval;
+// a wait whose descriptor reported nothing vouches for the carrier again. A
 // look or write that finds the line hung up settles the carrier for good.
 //
 // The Enter rule (enter_key.h) applies to what every line receives. The
@@ -119,9 +123,11 @@ class FossilDriver final : public Line {
     enter_ = EnterKeyRule{};
     looked_ = false;
     hungUp_ = false;
+    carrierPollMs_ = opened->CarrierPollMs();
+    reportedHangUp_ = false;
     carrier_ = opened->CarrierPresent();
     lastCheckMs_ = CoarseMs();
-    sentSinceCheck_ = false;
+    lookAgain_ = false;
     backend_.store(opened);
     if (!hookAdded_) {
       AddRestoreHook(RestoreFossilLine);
@@ -151,20 +157,18 @@ class FossilDriver final : public Line {
 
   uint16_t Status(uint16_t port) override {
     if (!IsOpen(port) || hungUp_) return 0;
-    if (!sentSinceCheck_ || CoarseMs() != lastCheckMs_) LookAtCarrier();
+    if (lookAgain_ || reportedHangUp_ || PollDue()) LookAtCarrier();
     return carrier_ ? kCarrierBit : 0;
   }
 
   void Send(uint16_t port, uint8_t byte) override {
     if (!IsOpen(port) || hungUp_) return;
     tx_[txCount_++] = byte;
-    sentSinceCheck_ = true;
     if (txCount_ == kTransmitBufferSize) FlushHeld(-1);
   }
 
   uint8_t Receive(uint16_t port) override {
     if (!IsOpen(port)) return 0;
-    sentSinceCheck_ = false;
     // The caller can only answer what has reached it.
     if (!looked_) FlushHeld(-1);
     for (;;) {
@@ -191,7 +195,6 @@ class FossilDriver final : public Line {
 
   uint16_t Peek(uint16_t port) override {
     if (!IsOpen(port)) return kNothingWaiting;
-    sentSinceCheck_ = false;
     LineLook next = NextByte(false);
     looked_ = next.waiting;
     return next.waiting ? EnterKeyRule::KeyOf(next.byte) : kNothingWaiting;
@@ -200,9 +203,21 @@ class FossilDriver final : public Line {
   void Flush() override {
     LineBackend* b = backend_.load();
     if (b == nullptr) return;
-    sentSinceCheck_ = false;
     FlushHeld(-1);
     b->Settle();
+  }
+
+  int CarrierPollMs() const {
+    LineBackend* b = backend_.load();
+    return b != nullptr && !hungUp_ ? carrierPollMs_ : -1;
+  }
+
+  void Waited(short revents) {
+    if (backend_.load() == nullptr) return;
+    if ((revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP)) != 0) reportedHangUp_ = true;
+    // Nothing reported: the other side is as the last look or write found
+    // it, unless only a look can tell.
+    lookAgain_ = carrierPollMs_ >= 0;
   }
 
   int WaitHandle() const {
@@ -229,8 +244,15 @@ class FossilDriver final : public Line {
 
   void LookAtCarrier() {
     carrier_ = backend_.load()->CarrierPresent();
-    lastCheckMs_ = CoarseMs();
-    sentSinceCheck_ = false;
+    if (carrierPollMs_ >= 0) lastCheckMs_ = CoarseMs();
+    lookAgain_ = false;
+  }
+
+  // A polled carrier not looked at for its interval (a long screen, with no
+  // wait in between).
+  bool PollDue() const {
+    return carrierPollMs_ >= 0 &&
+           CoarseMs() - lastCheckMs_ >= static_cast<uint64_t>(carrierPollMs_);
   }
 
   // The next byte for the kit, without taking it (its raw value: a lone LF
@@ -261,6 +283,7 @@ class FossilDriver final : public Line {
     flushing_ = true;
     bool written = backend_.load()->WriteAll(tx_, count, maxWaitMs);
     flushing_ = false;
+    lookAgain_ = true;
     if (!written) HangUp();
   }
 
@@ -283,8 +306,10 @@ class FossilDriver final : public Line {
   uint16_t connectSpeed_ = 0;
   bool hungUp_ = false;
   bool carrier_ = false;
-  bool sentSinceCheck_ = false;
-  uint64_t lastCheckMs_ = 0;
+  int carrierPollMs_ = -1;       // the backend's
+  bool lookAgain_ = false;       // the next status looks at the carrier
+  bool reportedHangUp_ = false;  // a wait's descriptor said the other side left
+  uint64_t lastCheckMs_ = 0;     // of the last look, on a polled line
   volatile bool flushing_ = false;
   bool hookAdded_ = false;
   uint8_t tx_[kTransmitBufferSize] = {};
@@ -300,6 +325,8 @@ FossilDriver driver;
 Line& FossilLine() { return driver; }
 int FossilLineWaitHandle() { return driver.WaitHandle(); }
 bool FossilLineHoldsInput() { return driver.HoldsInput(); }
+int FossilLineCarrierPollMs() { return driver.CarrierPollMs(); }
+void FossilLineWaited(short revents) { driver.Waited(revents); }
 void RestoreFossilLine() { driver.Restore(); }
 
 }  // namespace platform

@@ -36,6 +36,13 @@ Line& FossilLine();
 // them.
 int FossilLineWaitHandle();
 bool FossilLineHoldsInput();
+// How often a wait must end so the carrier is looked at (a modem's DCD), in
+// ms; -1 where the descriptor reports a hang-up itself, or no line is open.
+int FossilLineCarrierPollMs();
+// What a wait saw on the line's descriptor (poll's revents): the next
+// status looks at the carrier only when it told of a hang-up, or on a line
+// whose carrier is polled.
+void FossilLineWaited(short revents);
 
 // The end-of-run restore hook that the first successful Initialise
 // registers: puts the held bytes on the wire (giving up on a line that

@@ -1,6 +1,7 @@
 // FossilLine over a pseudo-terminal standing in for the serial device: raw
 // bytes both ways, a carrier that follows the other side, and the terminal
 // settings given back exactly as they were.
+#include <poll.h>
 #include <termios.h>
 
 #include <cstring>
@@ -36,6 +37,25 @@ class FossilSerialTest : public FossilLineTest {
   void CloseMaster() {
     close(master_);
     master_ = -1;
+  }
+  // The other side's close is a hang-up the terminal reports itself, so the
+  // line needs no timer for it; the status follows as soon as a wait on the
+  // line's descriptor (byWait) or the kit's look-ahead has seen it.
+  void ExpectCarrierGoneOnceSeen(bool byWait) {
+    ASSERT_EQ(line.Initialise(kPort), kOpened);
+    EXPECT_EQ(line.Status(kPort) & 0x80, 0x80);
+    EXPECT_EQ(FossilLineCarrierPollMs(), -1);
+    ASSERT_GE(FossilLineWaitHandle(), 0);
+    CloseMaster();
+    if (byWait) {
+      pollfd p{FossilLineWaitHandle(), POLLIN | POLLRDHUP, 0};
+      ASSERT_EQ(poll(&p, 1, 30000), 1);
+      FossilLineWaited(p.revents);
+    } else {
+      EXPECT_EQ(line.Peek(kPort), 0xFFFF);
+    }
+    EXPECT_EQ(line.Status(kPort) & 0x80, 0);
+    EXPECT_EQ(FossilLineWaitHandle(), -1);
   }
   termios Now() {
     termios t{};
@@ -117,14 +137,21 @@ TEST_F(FossilSerialTest, SettingsAreGivenBackOnEveryWayOut) {
   }
 }
 
-TEST_F(FossilSerialTest, CarrierFollowsTheOtherSide) {
+TEST_F(FossilSerialTest, CarrierFollowsTheOtherSideOnceAWaitSeesIt) {
+  SetLine("FOSSIL_COM2", path_);
+  ExpectCarrierGoneOnceSeen(true);
+}
+
+TEST_F(FossilSerialTest, CarrierFollowsTheOtherSideOnceALookSeesIt) {
+  SetLine("FOSSIL_COM2", path_);
+  ExpectCarrierGoneOnceSeen(false);
+}
+
+TEST_F(FossilSerialTest, AfterAHangUpNothingMoreGoesOrComes) {
   SetLine("FOSSIL_COM2", path_);
   ASSERT_EQ(line.Initialise(kPort), kOpened);
-  EXPECT_EQ(line.Status(kPort) & 0x80, 0x80);
-  EXPECT_GE(FossilLineWaitHandle(), 0);
   CloseMaster();
-  EXPECT_EQ(line.Status(kPort) & 0x80, 0);
-  EXPECT_EQ(FossilLineWaitHandle(), -1);
+  EXPECT_EQ(line.Peek(kPort), 0xFFFF);
   SendBytes(line, kPort, std::string(3 * kTransmitBufferSize, 'z'));
   line.Flush();
   EXPECT_EQ(line.Peek(kPort), 0xFFFF);

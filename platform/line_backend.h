@@ -53,6 +53,11 @@ class LineBackend {
   // Present while the other side is there, and also while received bytes
   // wait unread, so what a caller sent before hanging up is still read.
   virtual bool CarrierPresent() = 0;
+  // How often the carrier must be looked at because the descriptor does
+  // not report its loss (a modem's DCD), in ms; -1 where a hang-up makes
+  // the descriptor readable or reports it (sockets, terminals without modem
+  // lines) or there is no line.
+  virtual int CarrierPollMs() const { return -1; }
   // Readable when bytes arrive or the line hangs up; -1 when there is none.
   // Bytes looked at but not taken keep it readable.
   virtual int WaitHandle() const = 0;

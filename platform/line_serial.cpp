@@ -20,6 +20,10 @@
 namespace platform {
 namespace {
 
+// How often an idle door looks at a modem's DCD: a dropped carrier is seen
+// within this, and the door wakes no more often.
+constexpr int kDcdPollMs = 1000;
+
 class SerialLine final : public DescriptorLine {
  public:
   // Takes over a terminal descriptor; false with the reason when it is none.
@@ -54,6 +58,10 @@ class SerialLine final : public DescriptorLine {
     int bits = 0;
     return (ioctl(fd_, TIOCMGET, &bits) == 0 && (bits & TIOCM_CAR) != 0) || InputWaiting();
   }
+
+  // DCD is read with an ioctl, which no wait can block on; a terminal
+  // without modem lines reports its other side's close as a hang-up.
+  int CarrierPollMs() const override { return modemLines_ ? kDcdPollMs : -1; }
 
   void Release() override {
     if (fd_ < 0) return;

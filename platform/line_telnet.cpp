@@ -69,6 +69,7 @@ class TelnetLine final : public LineBackend {
 
   bool CarrierPresent() override { return held_ || transport_->CarrierPresent(); }
   int WaitHandle() const override { return transport_->WaitHandle(); }
+  int CarrierPollMs() const override { return transport_->CarrierPollMs(); }
   void Release() override { transport_->Release(); }
 
  private:

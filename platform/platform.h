@@ -192,8 +192,13 @@ class Wait {
   // watchLine is set, the line) has input or hangs up, or at most maxMs
   // pass. A local call leaves the line out, since it never reads from it
   // and unread bytes there would end every wait at once. The caller polls
-  // again afterwards: a wait may end early for no reason it can see.
+  // again afterwards: a wait may end early for no reason it can see, and a
+  // line whose hang-up no descriptor reports (a modem's carrier) ends it
+  // now and then to be looked at.
   virtual void WaitForInput(uint32_t maxMs, bool watchLine) = 0;
+
+  // The maxMs of a wait that only input or a hang-up ends.
+  static constexpr uint32_t kNoTimeLimit = UINT32_MAX;
 };
 
 // The environment the program was started with.

@@ -21,7 +21,20 @@ struct WaitedLine {
   // Whether it holds received bytes it has already read, which a wait must
   // not sleep on.
   bool (*holdsInput)();
+  // How often a wait must end so that the line can look at a carrier its
+  // descriptor does not report (a modem's DCD), in ms; -1 where the
+  // descriptor reports a hang-up itself.
+  int (*carrierPollMs)();
+  // Told what the wait saw on the descriptor (poll's revents, 0 when it
+  // saw nothing there), so the line knows whether its carrier may have
+  // changed without asking the kernel again.
+  void (*waited)(short revents);
 };
+
+// The poll timeout of a wait (-1: none): maxMs, unless a pending Escape's
+// limit or the line's carrier poll (each -1 when there is none) comes
+// sooner.
+int WaitTimeoutMs(uint32_t maxMs, int escapeLimitMs, int carrierPollMs);
 
 class InputWait final : public Wait {
  public:
@@ -30,8 +43,10 @@ class InputWait final : public Wait {
 
   // Calls flushConsole and flushes the line, then returns at once when a
   // key or a received byte is already held; else blocks until either
-  // descriptor has input or hangs up, at most maxMs and never past a
-  // pending Escape's time-out.
+  // descriptor has input or hangs up, at most maxMs (Wait::kNoTimeLimit:
+  // without a limit), never past a pending Escape's time-out and, while it
+  // watches a line whose carrier must be polled, at most that line's poll
+  // interval.
   void WaitForInput(uint32_t maxMs, bool watchLine) override;
 
  private:

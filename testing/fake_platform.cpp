@@ -41,11 +41,35 @@ void FakeClock::SetTimeOfDay(TimeOfDay t) {
 
 // ---- wait
 
+namespace {
+std::optional<uint64_t> Sooner(std::optional<uint64_t> a, std::optional<uint64_t> b) {
+  if (!a) return b;
+  if (!b) return a;
+  return std::min(*a, *b);
+}
+
+// The first scripted piece that is due after nowMs.
+std::optional<uint64_t> FirstAfter(const std::deque<TimedBytes>& queue, uint64_t nowMs) {
+  std::optional<uint64_t> first;
+  for (const TimedBytes& piece : queue) {
+    if (!piece.bytes.empty() && piece.atMs > nowMs) first = Sooner(first, piece.atMs);
+  }
+  return first;
+}
+}  // namespace
+
 void FakeWait::WaitForInput(uint32_t maxMs, bool watchLine) {
   ++waits;
   lastWatchedLine = watchLine;
+  maxMsAsked.push_back(maxMs);
   if (onWait) onWait();
-  clock_.Advance(std::max<uint32_t>(maxMs, 1));
+  const uint64_t now = clock_.monotonicMs;
+  uint64_t length = maxMs == kNoTimeLimit ? kIdleStepMs : maxMs;
+  if (endsEarlyAfterMs) length = std::min<uint64_t>(length, *endsEarlyAfterMs);
+  std::optional<uint64_t> event = keyboard_.NextKeyAfter(now);
+  if (watchLine) event = Sooner(event, line_.NextEventAfter(now));
+  if (event) length = std::min(length, *event - now);
+  clock_.Advance(std::max<uint64_t>(length, 1));
 }
 
 // ---- line
@@ -113,6 +137,12 @@ uint16_t FakeLine::Peek(uint16_t port) {
   return static_cast<uint8_t>(incoming_.front().bytes.front());
 }
 
+std::optional<uint64_t> FakeLine::NextEventAfter(uint64_t nowMs) const {
+  std::optional<uint64_t> drop;
+  if (dropAtMs && *dropAtMs > nowMs) drop = dropAtMs;
+  return Sooner(FirstAfter(incoming_, nowMs), drop);
+}
+
 void FakeLine::Deliver(std::string bytes, uint64_t atMs) {
   incoming_.push_back({atMs, std::move(bytes)});
   std::stable_sort(incoming_.begin(), incoming_.end(),
@@ -133,6 +163,10 @@ uint8_t FakeKeyboard::ReadKey() {
     clock_.Advance(keys_.front().atMs - clock_.monotonicMs);
   }
   return TakeByte(keys_);
+}
+
+std::optional<uint64_t> FakeKeyboard::NextKeyAfter(uint64_t nowMs) const {
+  return FirstAfter(keys_, nowMs);
 }
 
 void FakeKeyboard::Press(std::string bytes, uint64_t atMs) {

@@ -45,16 +45,29 @@ class FakeClock : public Clock {
   uint64_t wallMs = 0;  // milliseconds since midnight, wraps at 24 h
 };
 
-// A wait that lasts its whole time on the fake clock: it moves the clock by
-// maxMs (at least 1 ms, so no wait loop can spin).
+class FakeLine;
+class FakeKeyboard;
+
+// A wait on the fake clock that ends as the real one does: when a key is
+// pressed or, when it watches the line, a byte arrives or the carrier drops
+// (the descriptor reports those), or after maxMs; a wait without a time
+// limit that nothing ends lasts kIdleStepMs. It moves the clock by at least
+// 1 ms, so no wait loop can spin.
 class FakeWait : public Wait {
  public:
-  explicit FakeWait(FakeClock& clock) : clock_(clock) {}
+  static constexpr uint32_t kIdleStepMs = 1000;
+
+  FakeWait(FakeClock& clock, const FakeLine& line, const FakeKeyboard& keyboard)
+      : clock_(clock), line_(line), keyboard_(keyboard) {}
 
   void WaitForInput(uint32_t maxMs, bool watchLine) override;
 
   int waits = 0;
   bool lastWatchedLine = false;
+  std::vector<uint32_t> maxMsAsked;  // of every wait, in order
+  // When set, every wait ends after at most this long, as a real wait may
+  // end early for no reason the kit can see.
+  std::optional<uint32_t> endsEarlyAfterMs;
   // Called at the start of every wait, where the real wait flushes the
   // console and the line; FakePlatform flushes its line there, and tests
   // add a watchdog on the fake time or move the clock.
@@ -62,6 +75,8 @@ class FakeWait : public Wait {
 
  private:
   FakeClock& clock_;
+  const FakeLine& line_;
+  const FakeKeyboard& keyboard_;
 };
 
 // Bytes that become available at a moment of the fake clock.
@@ -88,6 +103,8 @@ class FakeLine : public Line {
   void DropCarrierAt(uint64_t ms) { dropAtMs = ms; }
   void DropCarrierAfterSends(std::size_t n) { dropAfterSends = n; }
   bool CarrierUp() const;
+  // The first moment after nowMs when a byte arrives or the carrier drops.
+  std::optional<uint64_t> NextEventAfter(uint64_t nowMs) const;
 
   uint16_t initialiseAnswer = 0x1954;
   std::optional<uint16_t> initialisedPort;
@@ -117,6 +134,8 @@ class FakeKeyboard : public Keyboard {
 
   // The local user presses these keys (extended keys as 0 and scan code).
   void Press(std::string bytes, uint64_t atMs = 0);
+  // The first moment after nowMs when a key is pressed.
+  std::optional<uint64_t> NextKeyAfter(uint64_t nowMs) const;
 
   std::optional<bool> endOfInputEndsRun;
 
@@ -235,9 +254,9 @@ class FakePlatform {
 
   Trace trace;
   FakeClock clock;
-  FakeWait wait{clock};
   FakeLine line{clock, trace};
   FakeKeyboard keyboard{clock, trace};
+  FakeWait wait{clock, line, keyboard};
   MemoryFiles disk;
   FakeFiles files;
   FakeEnvironment environment;
