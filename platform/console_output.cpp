@@ -2,11 +2,16 @@
 // flushed by WaitForInput and by a restore hook on every way out.
 #include "platform/console_output.h"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <optional>
 
 #include "platform/cp437.h"
+#include "platform/fossil_line.h"
 #include "platform/local_charset.h"
 #include "platform/restore_hooks.h"
 
@@ -77,12 +82,33 @@ void HeldConsoleFiles::Flush() {
   flushing_ = 1;
   IoResult r = WriteHeld();
   count_ = 0;
+  if (r.code != 0) failed_ = true;
   if (r.code != 0 && failure_ == 0) failure_ = r.code;
   flushing_ = 0;
 }
 
+IoResult HeldConsoleFiles::WriteOut(const uint8_t* bytes, std::size_t size) {
+  if (givenUp_) return {size, 0};
+  if (giveUp_.callerIsLive == nullptr || giveUp_.waitWritable == nullptr) {
+    return inner_.Write(kStandardOutput, bytes, size);
+  }
+  for (std::size_t done = 0; done < size;) {
+    // Asked for each chunk: a caller who hangs up meanwhile no longer needs
+    // the screen given up.
+    if (giveUp_.callerIsLive() && !giveUp_.waitWritable(kConsoleGiveUpMs)) {
+      givenUp_ = true;
+      return {size, 0};
+    }
+    const std::size_t n = std::min(size - done, kConsoleChunkSize);
+    IoResult r = inner_.Write(kStandardOutput, bytes + done, n);
+    if (r.code != 0) return r;
+    done += n;
+  }
+  return {size, 0};
+}
+
 IoResult HeldConsoleFiles::WriteHeld() {
-  if (!utf8_) return inner_.Write(kStandardOutput, held_, count_);
+  if (!utf8_) return WriteOut(held_, count_);
   std::size_t size = 0;
   for (std::size_t i = 0; i < count_; ++i) {
     if (held_[i] < 0x80) {
@@ -91,7 +117,7 @@ IoResult HeldConsoleFiles::WriteHeld() {
       size += EncodeUtf8(Cp437ToUnicode(held_[i]), shown_ + size);
     }
   }
-  return inner_.Write(kStandardOutput, shown_, size);
+  return WriteOut(shown_, size);
 }
 
 void HeldConsoleFiles::FlushIfConsole(FileHandle h) {
@@ -103,18 +129,54 @@ namespace {
 // Static storage, so the end-of-run hook can reach it from a signal handler.
 std::optional<HeldConsoleFiles> heldConsole;
 
+// Waits for standard output to take bytes, without ever changing its mode:
+// the board shares that descriptor. A poll that fails says nothing of the
+// screen; the write that follows finds out.
+bool StandardOutputWritable(int timeoutMs) {
+  pollfd p = {kStandardOutput, POLLOUT, 0};
+  int ready;
+  do {
+    ready = poll(&p, 1, timeoutMs);
+  } while (ready < 0 && errno == EINTR);
+  return ready != 0;
+}
+
+constexpr char kGivenUpLine[] =
+    "\r\nlocal screen: it took no output for 5 seconds while the caller was on the line; "
+    "what the door showed from then on reached the caller only\r\n";
+
+// The end of the run: what is held goes out, and a screen given up is told
+// of on standard error, if that takes the line at once (it may be the same
+// stopped pipe). Async-signal-safe.
+void EndConsoleOutput() {
+  FlushConsoleOutput();
+  if (!heldConsole || !heldConsole->GivenUp()) return;
+  pollfd p = {kStandardError, POLLOUT, 0};
+  if (poll(&p, 1, 0) == 1 && (p.revents & POLLOUT)) {
+    ssize_t ignored = write(kStandardError, kGivenUpLine, sizeof kGivenUpLine - 1);
+    (void)ignored;
+  }
+}
+
 }  // namespace
 
 void HoldConsoleOutput() {
   if (heldConsole) return;
   heldConsole.emplace(*ThePlatform().files);
   heldConsole->ShowCp437AsUtf8(LocalTerminalSpeaksUtf8(kStandardOutput));
+  heldConsole->GiveUpWhen({FossilLineHasLiveCaller, StandardOutputWritable});
   ThePlatform().files = &*heldConsole;
-  AddRestoreHook(FlushConsoleOutput);
+  PutOutBeforeTheLine(PutConsoleOutputFirst);
+  AddRestoreHook(EndConsoleOutput);
 }
 
 void FlushConsoleOutput() {
   if (heldConsole) heldConsole->Flush();
+}
+
+bool PutConsoleOutputFirst() {
+  FlushConsoleOutput();
+  return !heldConsole || !heldConsole->Failed();
 }
 
 }  // namespace platform

@@ -11,6 +11,15 @@
 // On a sysop's terminal that speaks UTF-8 (local_charset.h), the bytes
 // 128-255 go out as the UTF-8 of the CP437 characters they stand for, so
 // the screen shows the door's box drawing and its 0xFE as they are meant.
+//
+// The local screen's bytes go out before the caller's (fossil_line.h
+// PutOutBeforeTheLine): once the local screen has failed, the caller gets
+// nothing more, and the failure ends the run at the next write. While a
+// caller is live, a local screen that takes no output for
+// kConsoleGiveUpMs (a pipe whose reader stopped) is given up rather than
+// left to hold the caller: its output is dropped from then on, and one line
+// on standard error says so at the end. In a local call, and on a `none`
+// line, where the console is the caller, it is never given up.
 #pragma once
 
 #include <signal.h>
@@ -25,6 +34,18 @@ namespace platform {
 
 // Bytes held before they go out by themselves.
 constexpr std::size_t kConsoleBufferSize = 4096;
+// How long a local screen may take no output before it is given up.
+constexpr int kConsoleGiveUpMs = 5000;
+// The most written at once where the screen may be given up: a pipe with
+// room for this many bytes takes them without blocking.
+constexpr std::size_t kConsoleChunkSize = 4096;
+
+// When the local screen may be given up: whether a caller is live now, and
+// a wait for the screen to take output (false when the time ran out).
+struct ConsoleGiveUp {
+  bool (*callerIsLive)() = nullptr;
+  bool (*waitWritable)(int timeoutMs) = nullptr;
+};
 
 // Forwards every call to the files it wraps, but holds what is written to
 // standard output; every other call on standard output first writes out
@@ -35,6 +56,12 @@ class HeldConsoleFiles final : public ForwardingFiles {
 
   // From now on the held bytes go out as CP437 shown in UTF-8, or as they are.
   void ShowCp437AsUtf8(bool on) { utf8_ = on; }
+  // From now on the screen may be given up as that says.
+  void GiveUpWhen(ConsoleGiveUp giveUp) { giveUp_ = giveUp; }
+  // A write of held bytes failed: nothing more goes to the caller.
+  bool Failed() const { return failed_; }
+  // The screen was given up; its output is dropped.
+  bool GivenUp() const { return givenUp_; }
 
   IoResult Read(FileHandle h, uint8_t* buffer, std::size_t size) override;
   IoResult Write(FileHandle h, const uint8_t* bytes, std::size_t size) override;
@@ -55,6 +82,9 @@ class HeldConsoleFiles final : public ForwardingFiles {
 
   // The held bytes, in UTF-8 when utf8_, written out at once.
   IoResult WriteHeld();
+  // Writes the bytes out, in chunks that each wait for the screen to take
+  // them while the screen may be given up.
+  IoResult WriteOut(const uint8_t* bytes, std::size_t size);
 
   uint8_t held_[kConsoleBufferSize] = {};
   bool utf8_ = false;
@@ -63,6 +93,9 @@ class HeldConsoleFiles final : public ForwardingFiles {
   uint8_t shown_[kConsoleBufferSize * 3] = {};
   std::size_t count_ = 0;
   uint16_t failure_ = 0;  // from a flush, for the next write
+  bool failed_ = false;
+  bool givenUp_ = false;
+  ConsoleGiveUp giveUp_;
   volatile sig_atomic_t flushing_ = 0;
 };
 
@@ -71,5 +104,8 @@ class HeldConsoleFiles final : public ForwardingFiles {
 void HoldConsoleOutput();
 // Writes out what that one holds; nothing before HoldConsoleOutput.
 void FlushConsoleOutput();
+// FlushConsoleOutput, then whether the caller may get what the line holds:
+// false once the local screen has failed.
+bool PutConsoleOutputFirst();
 
 }  // namespace platform

@@ -218,5 +218,104 @@ TEST(ConsoleOutput, AFullBufferInUtf8GoesOutInOneWrite) {
   EXPECT_EQ(inner.writes[0].bytes, expected);
 }
 
+// A local screen's stand-in for the give-up: whether a caller is live, and
+// whether the screen takes output when asked (each ask is counted).
+struct GiveUpScript {
+  static inline bool live = true;
+  static inline bool writable = true;
+  static inline int asked = 0;
+  static bool CallerIsLive() { return live; }
+  static bool WaitWritable(int timeoutMs) {
+    EXPECT_EQ(timeoutMs, kConsoleGiveUpMs);
+    ++asked;
+    return writable;
+  }
+  static ConsoleGiveUp Rule(bool isLive, bool isWritable) {
+    live = isLive;
+    writable = isWritable;
+    asked = 0;
+    return {CallerIsLive, WaitWritable};
+  }
+};
+
+// While a caller is live, a screen that takes no output in time is given up
+// for the rest of the run, and what it would have got is dropped without a
+// failure; without a live caller (a local call, a `none` line) the screen
+// is never asked and never given up.
+TEST(ConsoleOutput, AStuckScreenIsGivenUpOnlyWhileACallerIsLive) {
+  struct Case {
+    const char* name;
+    bool live;
+    bool writable;
+    bool givenUp;
+    int asked;
+  };
+  const Case kCases[] = {
+      {"live caller, screen takes output", true, true, false, 1},
+      {"live caller, stuck screen", true, false, true, 1},
+      {"no live caller, stuck screen", false, false, false, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    RecordingFiles inner;
+    HeldConsoleFiles held(inner);
+    held.GiveUpWhen(GiveUpScript::Rule(c.live, c.writable));
+    WriteText(held, kStandardOutput, "first");
+    held.Flush();
+    EXPECT_EQ(held.GivenUp(), c.givenUp);
+    EXPECT_EQ(GiveUpScript::asked, c.asked);
+    GiveUpScript::writable = true;
+    EXPECT_EQ(WriteText(held, kStandardOutput, "second").code, 0);
+    held.Flush();
+    using W = RecordingFiles::Written;
+    if (c.givenUp) {
+      EXPECT_EQ(inner.writes, std::vector<W>{}) << "dropped from then on";
+      EXPECT_EQ(GiveUpScript::asked, 1) << "never asked again";
+    } else {
+      EXPECT_EQ(inner.writes,
+                (std::vector<W>{{kStandardOutput, "first"}, {kStandardOutput, "second"}}));
+    }
+    EXPECT_FALSE(held.Failed());
+  }
+}
+
+// Where the screen may be given up, a flush goes out in chunks a pipe takes
+// without blocking, each waited for; a full buffer shown in UTF-8 (three
+// bytes a character) is three of them.
+TEST(ConsoleOutput, AScreenThatMayBeGivenUpIsWrittenInChunks) {
+  RecordingFiles inner;
+  HeldConsoleFiles held(inner);
+  held.ShowCp437AsUtf8(true);
+  held.GiveUpWhen(GiveUpScript::Rule(true, true));
+  WriteText(held, kStandardOutput, std::string(kConsoleBufferSize, '\xdb'));
+  ASSERT_EQ(inner.writes.size(), 3u);
+  EXPECT_EQ(GiveUpScript::asked, 3);
+  std::string out;
+  for (const auto& w : inner.writes) {
+    EXPECT_LE(w.bytes.size(), kConsoleChunkSize);
+    out += w.bytes;
+  }
+  EXPECT_EQ(out.size(), kConsoleBufferSize * 3);
+}
+
+// A failed write of held bytes marks the screen failed for good, which
+// keeps the caller's held bytes from going out (fossil_line.h).
+TEST(ConsoleOutput, AFailedFlushMarksTheScreenFailed) {
+  RecordingFiles inner;
+  HeldConsoleFiles held(inner);
+  WriteText(held, kStandardOutput, "ok");
+  held.Flush();
+  EXPECT_FALSE(held.Failed());
+  WriteText(held, kStandardOutput, "lost");
+  inner.failCode = 5;
+  held.Flush();
+  inner.failCode = 0;
+  EXPECT_TRUE(held.Failed());
+  WriteText(held, kStandardOutput, "x");
+  WriteText(held, kStandardOutput, "y");
+  held.Flush();
+  EXPECT_TRUE(held.Failed());
+}
+
 }  // namespace
 }  // namespace platform

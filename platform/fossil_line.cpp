@@ -80,6 +80,9 @@ LineBackend* OpenChoice(const LineChoice& choice, std::string& why) {
   return nullptr;
 }
 
+// What goes out before the line's held bytes (PutOutBeforeTheLine).
+bool (*putOutFirst)() = nullptr;
+
 class FossilDriver final : public Line {
  public:
   uint16_t Initialise(uint16_t port) override {
@@ -231,6 +234,10 @@ class FossilDriver final : public Line {
     return b != nullptr && !hungUp_ && b->HoldsLookedByte();
   }
 
+  bool HasLiveCaller() const {
+    return backend_.load() != nullptr && !localOnly_ && !hungUp_ && carrier_;
+  }
+
   // The restore hook's work; may run from a signal handler, so it gives up
   // flushing when it interrupted a flush.
   void Restore() {
@@ -280,6 +287,7 @@ class FossilDriver final : public Line {
     std::size_t count = txCount_;
     txCount_ = 0;
     if (count == 0 || hungUp_) return;
+    if (putOutFirst != nullptr && !putOutFirst()) return;
     flushing_ = true;
     bool written = backend_.load()->WriteAll(tx_, count, maxWaitMs);
     flushing_ = false;
@@ -327,6 +335,8 @@ int FossilLineWaitHandle() { return driver.WaitHandle(); }
 bool FossilLineHoldsInput() { return driver.HoldsInput(); }
 int FossilLineCarrierPollMs() { return driver.CarrierPollMs(); }
 void FossilLineWaited(short revents) { driver.Waited(revents); }
+void PutOutBeforeTheLine(bool (*first)()) { putOutFirst = first; }
+bool FossilLineHasLiveCaller() { return driver.HasLiveCaller(); }
 void RestoreFossilLine() { driver.Restore(); }
 
 }  // namespace platform

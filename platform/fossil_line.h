@@ -44,6 +44,16 @@ int FossilLineCarrierPollMs();
 // whose carrier is polled.
 void FossilLineWaited(short revents);
 
+// What must go out before the line's held bytes, wherever they go out (a
+// full buffer, a wait, Receive, Deinitialise, the end of the run): first()
+// puts out the local screen's held bytes and answers false when the local
+// screen failed, and the run is to end there; the line's held bytes are then
+// dropped, so the caller never gets more than the local screen got.
+void PutOutBeforeTheLine(bool (*first)());
+// A caller is on the line now: it is open, not a `none` line, and its
+// carrier has not been seen to drop.
+bool FossilLineHasLiveCaller();
+
 // The end-of-run restore hook that the first successful Initialise
 // registers: puts the held bytes on the wire (giving up on a line that
 // stays busy for seconds) and the line back as the board left it.
