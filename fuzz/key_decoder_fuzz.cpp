@@ -48,7 +48,9 @@ bool KnownScanCode(uint8_t scan) {
     case 134:  // F12
       return true;
     default:
-      return scan >= 59 && scan <= 68;  // F1 to F10
+      // F1 to F10, and Alt with a letter: Q to P, A to L, Z to M.
+      return (scan >= 59 && scan <= 68) || (scan >= 16 && scan <= 25) ||
+             (scan >= 30 && scan <= 38) || (scan >= 44 && scan <= 50);
   }
 }
 
