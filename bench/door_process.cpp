@@ -1,13 +1,16 @@
 // The program run of door_process.h. The caller on descriptor 3 is started
 // as the end-to-end tests start the door (testing/door_child.h); the caller
 // on the standard streams by the one child launcher. Only the program keeps
-// the console's slave side open, so the benchmark sees the console close
-// when it ends.
+// the console's slave side open, so the console's reader sees it close when
+// the program ends. The reader and the caller's reader meet only at the
+// console's text, under a mutex, and at an eventfd by which the console's
+// reader wakes a WaitUntil to check its condition again.
 #include "bench/door_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -64,12 +67,62 @@ DoorProcess::DoorProcess(const std::string& program, const platform::TempDir& di
   pid_ = door.pid;
   caller_fd_ = door.caller;
   console_fd_ = door.consoleMaster;
+  try {
+    stop_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    arrived_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (stop_fd_ < 0 || arrived_fd_ < 0) Fail("eventfd");
+    console_reader_ = std::thread([this] { ReadConsole(); });
+  } catch (...) {
+    Release();
+    throw;
+  }
 }
 
-DoorProcess::~DoorProcess() {
+DoorProcess::~DoorProcess() { Release(); }
+
+void DoorProcess::Release() {
   if (pid_ > 0) platform::KillChild(pid_);
-  if (caller_fd_ >= 0) close(caller_fd_);
-  if (console_fd_ >= 0) close(console_fd_);
+  if (console_reader_.joinable()) {
+    eventfd_write(stop_fd_, 1);
+    console_reader_.join();
+  }
+  for (int fd : {caller_fd_, console_fd_, stop_fd_, arrived_fd_}) {
+    if (fd >= 0) close(fd);
+  }
+}
+
+void DoorProcess::ReadConsole() {
+  pollfd fds[2] = {{console_fd_, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
+  std::string received;
+  for (;;) {
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      const std::lock_guard<std::mutex> lock(console_mutex_);
+      console_error_ = std::string("poll on the console: ") + std::strerror(errno);
+      eventfd_write(arrived_fd_, 1);
+      return;
+    }
+    if (fds[1].revents != 0) return;
+    received.clear();
+    const bool open = e2e::ReadAvailable(console_fd_, &received);
+    if (!received.empty()) {
+      const std::lock_guard<std::mutex> lock(console_mutex_);
+      console_ += received;
+      // One word at a time: a waiter busy with the caller is not woken
+      // again for every read until it has taken the last.
+      if (!arrival_told_) {
+        arrival_told_ = true;
+        eventfd_write(arrived_fd_, 1);
+      }
+    }
+    // The program closed its console: it ended.
+    if (!open) return;
+  }
+}
+
+std::string DoorProcess::Console() const {
+  const std::lock_guard<std::mutex> lock(console_mutex_);
+  return console_;
 }
 
 void DoorProcess::UseCallerSide(int fd) {
@@ -97,13 +150,19 @@ void DoorProcess::SendCaller(std::string_view bytes) {
 void DoorProcess::Pump(int timeoutMs) {
   pollfd fds[2];
   nfds_t count = 0;
-  if (console_fd_ >= 0) fds[count++] = {console_fd_, POLLIN, 0};
   if (caller_fd_ >= 0) fds[count++] = {caller_fd_, POLLIN, 0};
-  // With every side closed the poll only waits out the time.
+  if (arrived_fd_ >= 0) fds[count++] = {arrived_fd_, POLLIN, 0};
+  // With the caller's side closed and a console that says nothing more the
+  // poll only waits out the time.
   if (poll(count > 0 ? fds : nullptr, count, timeoutMs) < 0 && errno != EINTR) Fail("poll");
-  if (console_fd_ >= 0 && !e2e::ReadAvailable(console_fd_, &console_)) {
-    close(console_fd_);
-    console_fd_ = -1;
+  if (arrived_fd_ >= 0) {
+    const std::lock_guard<std::mutex> lock(console_mutex_);
+    if (arrival_told_) {
+      eventfd_t word;
+      eventfd_read(arrived_fd_, &word);
+      arrival_told_ = false;
+    }
+    if (!console_error_.empty()) Fail(console_error_);
   }
   if (caller_fd_ >= 0 && !e2e::ReadAvailable(caller_fd_, &caller_)) {
     close(caller_fd_);

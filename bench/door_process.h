@@ -3,9 +3,11 @@
 // local console on a raw pseudo-terminal (standard input and output), or
 // the caller on standard input and output as boards that hand the caller
 // over that way do. The baselines run in the same places, so they face the
-// same reader. The benchmark drains every side while it waits, so nothing
-// ever blocks on a full console, and keeps what the caller and the console
-// received.
+// same readers. The console is drained all the time by a reader thread of
+// its own, as a sysop's screen is a reader apart from the caller: the
+// program never blocks on a full console, and reading the console never
+// holds up reading the caller, whose side the benchmark reads while it
+// waits. Both keep what they received.
 #pragma once
 
 #include <sys/resource.h>
@@ -13,8 +15,10 @@
 
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "testing/temp_dir.h"
@@ -45,28 +49,46 @@ class DoorProcess {
   void UseCallerSide(int fd);
 
   void SendCaller(std::string_view bytes);
-  // Drains every side until done() holds; false when the deadline passed
-  // first or the caller's side closed.
+  // Reads the caller's side until done() holds, checked again whenever
+  // either side received more; false when the deadline passed first or the
+  // caller's side closed.
   bool WaitUntil(const std::function<bool()>& done, Clock::time_point deadline);
   const std::string& Caller() const { return caller_; }
-  const std::string& Console() const { return console_; }
+  // What the console received so far: a copy, as its reader goes on adding.
+  std::string Console() const;
   // Whether the program has not ended.
   bool Running();
 
   // Ends the program with SIGTERM, as a board ends a door, and reaps it,
-  // draining every side; false when it did not end by the deadline. The
-  // usage is the program's own.
+  // reading the caller's side meanwhile (the console's reader goes on by
+  // itself); false when it did not end by the deadline. The usage is the
+  // program's own.
   bool Stop(Clock::time_point deadline, rusage& usage);
 
  private:
-  // Reads what every side holds, waiting at most timeoutMs for some.
+  // Reads what the caller's side holds, waiting at most timeoutMs for it or
+  // for news from the console's reader.
   void Pump(int timeoutMs);
+  // Ends the program and the console's reader and closes every side.
+  void Release();
+  // The console's reader: blocked in poll without a timeout until the
+  // console has bytes, the console closes or the destructor stops it.
+  void ReadConsole();
 
   pid_t pid_ = -1;
   int caller_fd_ = -1;   // -1 once found closed
-  int console_fd_ = -1;  // -1 once found closed, or when there is none
+  int console_fd_ = -1;  // -1 when there is none; the reader's until it is joined
+  int stop_fd_ = -1;     // eventfd: the destructor's word to the reader to end
+  int arrived_fd_ = -1;  // eventfd: the reader's word that the console received more
   std::string caller_;
+
+  mutable std::mutex console_mutex_;
+  // Guarded by console_mutex_.
   std::string console_;
+  bool arrival_told_ = false;  // arrived_fd_ holds a word not yet taken
+  std::string console_error_;  // why the reader stopped early, for Pump to report
+
+  std::thread console_reader_;
 };
 
 }  // namespace bench
