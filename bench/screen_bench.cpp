@@ -1,8 +1,10 @@
 // The 1 MiB screen: the time from the start of a door (its exec) to the
 // arrival of the screen file's last byte at a socket reader, against `cat`
-// of the same file into the same kind of reader, round by round (cat, then
-// the door on a raw socket, then on a telnet line); and the door's peak
-// memory while it shows the screen.
+// of the same file into the same kind of reader and against screen_copy
+// (screen_copy.cpp), which shows the file on the console and to the caller
+// as the door does, round by round (cat, screen_copy, then the door on a
+// raw socket, then on a telnet line); and the door's peak memory while it
+// shows the screen.
 // Usage: screen_bench BIN_DIR [--quick] [--head]
 #include <poll.h>
 #include <sys/socket.h>
@@ -60,14 +62,16 @@ double CatSeconds(const std::string& file, const std::string& expected) {
   return seconds;
 }
 
-// The door on the line; the seconds from its start to the arrival of the
-// screen file's last byte, and its peak memory in MB.
-double DoorSeconds(const std::string& door, const platform::TempDir& dir, const std::string& line,
-                   const std::string& screen, double& peakMB) {
+// The program started as a board starts the door, with the caller on the
+// line; the seconds from its start to the arrival of the screen file's
+// last byte at the caller. With peakMB, its peak memory in MB is kept
+// there when it is the largest yet.
+double ScreenSeconds(const std::string& program, const platform::TempDir& dir,
+                     const std::string& line, const std::string& screen, double* peakMB) {
   const auto start = Clock::now();
-  bench::DoorProcess process(door, dir, {"FOSSIL_COM2=" + line});
-  // The screen follows the clear-screen sequence, and on a telnet line the
-  // negotiation: it is found by its first line.
+  bench::DoorProcess process(program, dir, {"FOSSIL_COM2=" + line});
+  // The door's screen follows the clear-screen sequence, and on a telnet
+  // line the negotiation: it is found by its first line.
   const std::string head = screen.substr(0, screen.find('\n') + 1);
   std::size_t at = std::string::npos;
   auto arrived = [&] {
@@ -77,13 +81,13 @@ double DoorSeconds(const std::string& door, const platform::TempDir& dir, const 
   if (!process.WaitUntil(arrived, start + kRunLimit)) bench::Fail("the screen did not arrive");
   const double seconds = SecondsSince(start);
   if (process.Caller().compare(at, screen.size(), screen) != 0) {
-    bench::Fail("the caller did not receive the screen file intact");
+    bench::Fail("the caller of " + program + " did not receive the screen file intact");
   }
-  // Read while the door runs: its rusage would count the benchmark's own
-  // pages, which the door held between fork and exec.
-  peakMB = std::max(peakMB, bench::PeakMemoryMB(process.Pid()));
+  // Read while the program runs: its rusage would count the benchmark's
+  // own pages, which the program held between fork and exec.
+  if (peakMB != nullptr) *peakMB = std::max(*peakMB, bench::PeakMemoryMB(process.Pid()));
   rusage usage{};
-  if (!process.Stop(Clock::now() + kRunLimit, usage)) bench::Fail("the door did not end");
+  if (!process.Stop(Clock::now() + kRunLimit, usage)) bench::Fail(program + " did not end");
   return seconds;
 }
 
@@ -95,29 +99,38 @@ int main(int argc, char** argv) {
         bench::ParseOptions(argc, argv, "screen_bench BIN_DIR [--quick] [--head]");
     const int rounds = options.quick ? 3 : 7;
     const std::string door = options.bin + "/door";
+    const std::string copy = options.bin + "/screen_copy";
 
     platform::TempDir dir;
     const std::string screen = bench::ScreenArt(kScreenSize);
     bench::WriteDoorFiles(dir, screen, 38400);
     const std::string file = dir.PathOf("pelnix.ans");
 
-    std::vector<double> cat, raw, telnet;
+    std::vector<double> cat, copied, raw, telnet;
     double peakMB = 0;
     CatSeconds(file, screen);  // brings cat and the file into the page cache
     for (int r = 0; r < rounds; ++r) {
       cat.push_back(CatSeconds(file, screen));
-      raw.push_back(DoorSeconds(door, dir, "fd:3", screen, peakMB));
-      telnet.push_back(DoorSeconds(door, dir, "telnet:3", screen, peakMB));
+      copied.push_back(ScreenSeconds(copy, dir, "fd:3", screen, nullptr));
+      raw.push_back(ScreenSeconds(door, dir, "fd:3", screen, &peakMB));
+      telnet.push_back(ScreenSeconds(door, dir, "telnet:3", screen, &peakMB));
     }
 
-    const bench::Spread catTime = bench::SpreadOf(cat);
-    const std::string catText = bench::Fixed(catTime.median * 1000, 1) + " ms, cat";
+    auto ms = [](const std::vector<double>& seconds) {
+      return bench::Fixed(bench::SpreadOf(seconds).median * 1000, 1) + " ms";
+    };
+    const std::string catText = ms(cat) + ", cat";
     const bench::Spread rawRatio = bench::SpreadOf(bench::Ratios(raw, cat));
-    bench::PrintRow({"1 MiB screen, exec to last byte, raw socket",
-                     bench::Fixed(bench::SpreadOf(raw).median * 1000, 1) + " ms", catText,
+    bench::PrintRow({"1 MiB screen, exec to last byte, raw socket", ms(raw), catText,
                      bench::RatioText(rawRatio), "<= 3x", bench::Judge(rawRatio.median <= 3)});
-    bench::PrintRow({"1 MiB screen, exec to last byte, telnet line",
-                     bench::Fixed(bench::SpreadOf(telnet).median * 1000, 1) + " ms", catText,
+    bench::PrintRow({"1 MiB screen, raw socket, against a copy to both", ms(raw),
+                     ms(copied) + ", screen_copy",
+                     bench::RatioText(bench::SpreadOf(bench::Ratios(raw, copied))), "",
+                     bench::Verdict::kNoGoal});
+    bench::PrintRow({"1 MiB screen, copy to both screens, against cat", ms(copied), catText,
+                     bench::RatioText(bench::SpreadOf(bench::Ratios(copied, cat))), "",
+                     bench::Verdict::kNoGoal});
+    bench::PrintRow({"1 MiB screen, exec to last byte, telnet line", ms(telnet), catText,
                      bench::RatioText(bench::SpreadOf(bench::Ratios(telnet, cat))), "",
                      bench::Verdict::kNoGoal});
     bench::PrintRow({"Peak memory, door showing the 1 MiB screen", bench::Fixed(peakMB, 2) + " MB",
