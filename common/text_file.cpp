@@ -12,7 +12,7 @@ namespace {
 
 constexpr uint8_t kCr = 13;
 constexpr uint8_t kLf = 10;
-constexpr uint8_t kEndMarker = 0x1A;
+constexpr uint8_t kEndMarker = TextFile::kEndMarker;
 
 using platform::TheFiles;
 
@@ -135,15 +135,6 @@ bool ReadAllowed(TextFile& file) { return UseAllowed(file, FileMode::kReading, 1
 
 bool WriteAllowed(TextFile& file) { return UseAllowed(file, FileMode::kWriting, 105); }
 
-void Write(TextFile& file, const uint8_t* bytes, std::size_t count) {
-  if (!WriteAllowed(file)) return;
-  for (std::size_t i = 0; i < count && PendingIoError == 0; ++i) {
-    file.buffer[file.fill++] = bytes[i];
-    if (file.fill == TextFile::kWriteBufferSize) WriteOut(file);
-  }
-  if (file.writeThrough && PendingIoError == 0) WriteOut(file);
-}
-
 // The byte that ends the line in the span: the first CR, or in a settings
 // file the first CR or LF; nullptr when none is there.
 inline const uint8_t* FindLineEnd(const TextFile& file, const uint8_t* start, std::size_t n) {
@@ -211,8 +202,6 @@ uint32_t SkipWholeLines(TextFile& file, std::size_t stop, uint32_t most) {
   if (Fetch(file) && file.buffer[file.position] == kLf) ++file.position;
   return static_cast<uint32_t>(lines);
 }
-
-TextFile console;
 
 }  // namespace
 
@@ -301,32 +290,33 @@ void SeekText(TextFile& file, uint64_t offset) {
   file.bufferOffset = offset;
 }
 
-uint8_t ReadChar(TextFile& file) {
-  if (!ReadAllowed(file) || !Fetch(file)) return kEndMarker;
-  return file.buffer[file.position++];
-}
+bool FetchByte(TextFile& file) { return ReadAllowed(file) && Fetch(file); }
 
-bool AtEndOfFile(TextFile& file) {
-  if (!ReadAllowed(file) || !Fetch(file)) return true;
-  return file.buffer[file.position] == kEndMarker;
+void WriteBytes(TextFile& file, const uint8_t* bytes, std::size_t count) {
+  if (!WriteAllowed(file)) return;
+  for (std::size_t i = 0; i < count && PendingIoError == 0; ++i) {
+    file.buffer[file.fill++] = bytes[i];
+    if (file.fill == TextFile::kWriteBufferSize) WriteOut(file);
+  }
+  if (file.writeThrough && PendingIoError == 0) WriteOut(file);
 }
 
 void WriteText(TextFile& file, const ShortText& text) {
-  Write(file, reinterpret_cast<const uint8_t*>(text.View().data()), text.Length());
+  WriteBytes(file, reinterpret_cast<const uint8_t*>(text.View().data()), text.Length());
 }
 
 void WriteLineEnd(TextFile& file) {
   static constexpr uint8_t kLineEnd[2] = {kCr, kLf};
-  Write(file, kLineEnd, sizeof kLineEnd);
+  WriteBytes(file, kLineEnd, sizeof kLineEnd);
 }
 
-TextFile& Console() { return console; }
+TextFile ConsoleFile;
 
 void OpenConsole(int handle) {
-  NameTextFile(console, "");
-  console.mode = FileMode::kWriting;
-  console.handle = handle;
-  console.isStandardStream = true;
-  console.isDevice = TheFiles().IsCharacterDevice(handle);
-  console.writeThrough = true;
+  NameTextFile(ConsoleFile, "");
+  ConsoleFile.mode = FileMode::kWriting;
+  ConsoleFile.handle = handle;
+  ConsoleFile.isStandardStream = true;
+  ConsoleFile.isDevice = TheFiles().IsCharacterDevice(handle);
+  ConsoleFile.writeThrough = true;
 }

@@ -10,8 +10,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/io_error.h"
 #include "common/short_text.h"
 #include "platform/dos_name.h"
+#include "platform/platform.h"
 
 enum class FileMode : uint8_t { kClosed, kReading, kWriting };
 
@@ -19,6 +21,7 @@ struct TextFile {
   static constexpr std::size_t kWriteBufferSize = 128;
   static constexpr std::size_t kDeviceReadSize = 128;
   static constexpr std::size_t kReadBufferSize = 65536;
+  static constexpr uint8_t kEndMarker = 0x1A;  // ends the file's text
 
   platform::DosName name;
   FileMode mode = FileMode::kClosed;
@@ -72,15 +75,42 @@ uint64_t TextPosition(const TextFile& file);
 // Moves a disk file open for reading to byte `offset`, as if it had been
 // read up to there (an offset TextPosition gave, where a line starts).
 void SeekText(TextFile& file, uint64_t offset);
+// Makes the next byte available at the position, reading on when the
+// buffer is used up; false at the end of the data, while a failure is
+// pending, and when the file is not open for reading (whose code it sets).
+bool FetchByte(TextFile& file);
+// Inline, so a screen shown byte by byte reads its bytes without a call:
+// only an empty buffer or a broken rule goes to FetchByte.
+inline bool ByteAhead(TextFile& file) {
+  return (file.mode == FileMode::kReading && PendingIoError == 0 && file.position < file.fill) ||
+         FetchByte(file);
+}
 // The next byte whatever it is; 0x1A at the end.
-uint8_t ReadChar(TextFile& file);
+inline uint8_t ReadChar(TextFile& file) {
+  return ByteAhead(file) ? file.buffer[file.position++] : TextFile::kEndMarker;
+}
 // True at the end of the file or before a 0x1A byte.
-bool AtEndOfFile(TextFile& file);
+inline bool AtEndOfFile(TextFile& file) {
+  return !ByteAhead(file) || file.buffer[file.position] == TextFile::kEndMarker;
+}
 
 void WriteText(TextFile& file, const ShortText& text);
 void WriteLineEnd(TextFile& file);
+// The bytes as they are.
+void WriteBytes(TextFile& file, const uint8_t* bytes, std::size_t count);
+// One byte, as WriteText of a one-character text writes it. A file written
+// through (nothing stays in its own buffer) whose files hold its bytes in
+// memory, the door's local screen, takes it there without a call.
+inline void WriteChar(TextFile& file, uint8_t c) {
+  if (file.writeThrough && file.mode == FileMode::kWriting && PendingIoError == 0 &&
+      platform::TheFiles().HoldByte(file.handle, c)) {
+    return;
+  }
+  WriteBytes(file, &c, 1);
+}
 
 // The console: open for writing for the whole run, written out at the end of
 // every write. The door's is standard output, the picker's standard error.
-TextFile& Console();
+extern TextFile ConsoleFile;
+inline TextFile& Console() { return ConsoleFile; }
 void OpenConsole(int handle);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/io_error.h"
+#include "platform/console_output.h"
 #include "testing/fake_platform.h"
 
 namespace {
@@ -587,6 +588,27 @@ TEST_F(TextFileTest, ConsoleWritesOutEveryWrite) {
   EXPECT_EQ(fake.files.errors, "Getting\r\n");
   CloseTextFile(Console());
   EXPECT_EQ(Console().mode, FileMode::kClosed);
+}
+
+// The door's local screen is held in memory by the files below it: a byte
+// written with WriteChar goes there without a write call and comes out in
+// order with the texts around it; while a failure is pending it is dropped
+// as WriteText drops it.
+TEST_F(TextFileTest, ConsoleCharactersGoToTheHeldScreenInOrder) {
+  platform::Files* bound = platform::ThePlatform().files;
+  platform::HeldConsoleFiles held(*bound);
+  platform::ThePlatform().files = &held;
+  OpenConsole(platform::kStandardOutput);
+  WriteChar(Console(), 'a');
+  WriteText(Console(), "bc");
+  WriteChar(Console(), 'd');
+  EXPECT_EQ(fake.files.output, "");
+  PendingIoError = 4;
+  WriteChar(Console(), 'x');
+  PendingIoError = 0;
+  held.Flush();
+  EXPECT_EQ(fake.files.output, "abcd");
+  platform::ThePlatform().files = bound;
 }
 
 }  // namespace

@@ -52,8 +52,9 @@ void ReadControlFile() {
   CheckIo();
 }
 
-// Byte by byte, each a send of its own; AtEndOfFile is also true before the
-// first 0x1A, so the marker and what follows it are never shown.
+// Byte by byte, each a send of its own with its carrier test; AtEndOfFile is
+// also true before the first 0x1A, so the marker and what follows it are
+// never shown.
 void ShowScreenFile() {
   NameTextFile(ScreenFile, DoorFileName("pelnix.ans"));
   OpenForReading(ScreenFile);
@@ -62,10 +63,9 @@ void ShowScreenFile() {
     bool atEnd = AtEndOfFile(ScreenFile);
     CheckIo();
     if (atEnd) break;
-    ShortText one;
-    one.Append(ReadChar(ScreenFile));
+    uint8_t c = ReadChar(ScreenFile);
     CheckIo();
-    SendText(one);
+    SendChar(c);
   }
   CloseTextFile(ScreenFile);
   CheckIo();

@@ -12,23 +12,6 @@
 const ShortText kHangUpMessage = "\xFE BUMMER! User hanged up on ya \a";
 const ShortText kCarrierLostMessage = "\xFE CARRIER LOST! \a";
 
-namespace {
-
-constexpr uint16_t kCarrierDetect = 0x80;
-
-platform::Line& TheLine() { return *platform::ThePlatform().line; }
-
-}  // namespace
-
-bool CarrierPresent() { return (TheLine().Status(DoorState.ComPort) & kCarrierDetect) != 0; }
-
-void WatchCarrier() {
-  // The status is asked for in a local call too: the port is open either way.
-  if (CarrierPresent()) return;
-  if (DoorState.LocalMode) return;
-  EndOnCarrierLoss(kHangUpMessage);
-}
-
 void EndOnCarrierLoss(const ShortText& message) {
   // Local mode first: the clear-screen below and anything after it must not
   // reach the line, and the carrier check inside SendText must not come back here.
@@ -41,27 +24,17 @@ void EndOnCarrierLoss(const ShortText& message) {
   HaltProgram(0);
 }
 
-uint8_t ReadRemoteChar() { return TheLine().Receive(DoorState.ComPort); }
+uint8_t ReadRemoteChar() { return RemoteLine().Receive(DoorState.ComPort); }
 
-void SendRemoteChar(uint8_t c) { TheLine().Send(DoorState.ComPort, c); }
+uint16_t OpenRemotePort() { return RemoteLine().Initialise(DoorState.ComPort); }
 
-uint16_t OpenRemotePort() { return TheLine().Initialise(DoorState.ComPort); }
+void CloseRemotePort() { RemoteLine().Deinitialise(DoorState.ComPort); }
 
-void CloseRemotePort() { TheLine().Deinitialise(DoorState.ComPort); }
-
-uint16_t PeekRemoteChar() { return TheLine().Peek(DoorState.ComPort); }
+uint16_t PeekRemoteChar() { return RemoteLine().Peek(DoorState.ComPort); }
 
 void SendText(const ShortText& text) {
   WatchCarrier();
-  for (std::size_t i = 0; i < text.Length(); ++i) {
-    ShortText one;
-    one.Append(text[i]);
-    // A pending failure stops the run here, before this character reaches
-    // either side.
-    WriteText(Console(), one);
-    CheckIo();
-    if (!DoorState.LocalMode) SendRemoteChar(text[i]);
-  }
+  for (std::size_t i = 0; i < text.Length(); ++i) ShowAndSend(text[i]);
 }
 
 // The cursor goes home as well: many terminals leave it where it was on a

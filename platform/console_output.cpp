@@ -24,21 +24,16 @@ IoResult HeldConsoleFiles::Read(FileHandle h, uint8_t* buffer, std::size_t size)
 
 IoResult HeldConsoleFiles::Write(FileHandle h, const uint8_t* bytes, std::size_t size) {
   if (h != kStandardOutput) return inner_.Write(h, bytes, size);
-  // The kit writes a screen one character a call: a byte that leaves room
-  // behind it, with no failure to answer, is simply appended.
-  if (size == 1 && failure_ == 0 && count_ + 1 < kConsoleBufferSize) {
-    held_[count_++] = bytes[0];
-    return {1, 0};
-  }
   for (std::size_t taken = 0; taken < size && failure_ == 0;) {
-    std::size_t n = std::min(size - taken, kConsoleBufferSize - count_);
-    std::memcpy(held_ + count_, bytes + taken, n);
-    count_ += n;
+    std::size_t n = std::min(size - taken, kConsoleBufferSize - Count());
+    std::memcpy(roomNext_, bytes + taken, n);
+    roomNext_ += n;
     taken += n;
-    if (count_ == kConsoleBufferSize) Flush();
+    if (Count() == kConsoleBufferSize) Flush();
   }
   uint16_t code = failure_;
   failure_ = 0;
+  OpenRoom();
   return {code == 0 ? size : 0, code};
 }
 
@@ -78,12 +73,13 @@ uint16_t HeldConsoleFiles::Sync(FileHandle h) {
 }
 
 void HeldConsoleFiles::Flush() {
-  if (count_ == 0 || flushing_) return;
+  if (Count() == 0 || flushing_) return;
   flushing_ = 1;
   IoResult r = WriteHeld();
-  count_ = 0;
+  roomNext_ = held_;
   if (r.code != 0) failed_ = true;
   if (r.code != 0 && failure_ == 0) failure_ = r.code;
+  OpenRoom();
   flushing_ = 0;
 }
 
@@ -108,9 +104,9 @@ IoResult HeldConsoleFiles::WriteOut(const uint8_t* bytes, std::size_t size) {
 }
 
 IoResult HeldConsoleFiles::WriteHeld() {
-  if (!utf8_) return WriteOut(held_, count_);
+  if (!utf8_) return WriteOut(held_, Count());
   std::size_t size = 0;
-  for (std::size_t i = 0; i < count_; ++i) {
+  for (std::size_t i = 0; i < Count(); ++i) {
     if (held_[i] < 0x80) {
       shown_[size++] = held_[i];
     } else {

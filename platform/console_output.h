@@ -49,10 +49,20 @@ struct ConsoleGiveUp {
 
 // Forwards every call to the files it wraps, but holds what is written to
 // standard output; every other call on standard output first writes out
-// what is held.
+// what is held. The held bytes' buffer is the room HoldByte appends to, so
+// the kit shows a screen byte by byte without a call per byte; the last
+// place is left to Write, which puts the full buffer out, and while a
+// failure waits to be answered there is no room, so that the next byte's
+// Write answers it.
 class HeldConsoleFiles final : public ForwardingFiles {
  public:
-  explicit HeldConsoleFiles(Files& inner) : ForwardingFiles(inner) {}
+  explicit HeldConsoleFiles(Files& inner) : ForwardingFiles(inner) {
+    roomHandle_ = kStandardOutput;
+    roomNext_ = held_;
+    OpenRoom();
+  }
+  HeldConsoleFiles(const HeldConsoleFiles&) = delete;
+  HeldConsoleFiles& operator=(const HeldConsoleFiles&) = delete;
 
   // From now on the held bytes go out as CP437 shown in UTF-8, or as they are.
   void ShowCp437AsUtf8(bool on) { utf8_ = on; }
@@ -79,6 +89,10 @@ class HeldConsoleFiles final : public ForwardingFiles {
 
  private:
   void FlushIfConsole(FileHandle h);
+  // The bytes held, which end at the room's next place.
+  std::size_t Count() const { return static_cast<std::size_t>(roomNext_ - held_); }
+  // Room up to the buffer's last place, none while a failure waits.
+  void OpenRoom() { roomEnd_ = failure_ == 0 ? held_ + kConsoleBufferSize - 1 : roomNext_; }
 
   // The held bytes, in UTF-8 when utf8_, written out at once.
   IoResult WriteHeld();
@@ -91,7 +105,6 @@ class HeldConsoleFiles final : public ForwardingFiles {
   // Every CP437 character lies in the first 64K code points, which UTF-8
   // writes in at most three bytes.
   uint8_t shown_[kConsoleBufferSize * 3] = {};
-  std::size_t count_ = 0;
   uint16_t failure_ = 0;  // from a flush, for the next write
   bool failed_ = false;
   bool givenUp_ = false;

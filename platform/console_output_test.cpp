@@ -150,6 +150,50 @@ TEST(ConsoleOutput, AFailedFlushIsTheAnswerOfTheNextWriteOnly) {
   EXPECT_EQ(inner.writes, (std::vector<W>{{kStandardOutput, "y"}}));
 }
 
+// The room the kit appends to without a call is the held buffer itself:
+// bytes put there and bytes written come out in the order given, only for
+// standard output, and the buffer's last place is left to Write, which puts
+// the full buffer out.
+TEST(ConsoleOutput, BytesHeldWithoutACallGoOutInOrderWithWrittenOnes) {
+  RecordingFiles inner;
+  HeldConsoleFiles held(inner);
+  EXPECT_FALSE(held.HoldByte(kStandardError, 'e'));
+  EXPECT_FALSE(held.HoldByte(7, 'f'));
+  EXPECT_TRUE(held.HoldByte(kStandardOutput, 'a'));
+  WriteText(held, kStandardOutput, "bc");
+  EXPECT_TRUE(held.HoldByte(kStandardOutput, 'd'));
+  held.Flush();
+  using W = RecordingFiles::Written;
+  EXPECT_EQ(inner.writes, (std::vector<W>{{kStandardOutput, "abcd"}}));
+
+  inner.writes.clear();
+  std::size_t taken = 0;
+  while (held.HoldByte(kStandardOutput, 'x')) ++taken;
+  EXPECT_EQ(taken, kConsoleBufferSize - 1);
+  EXPECT_TRUE(inner.writes.empty());
+  WriteText(held, kStandardOutput, "y");
+  EXPECT_EQ(inner.writes,
+            (std::vector<W>{{kStandardOutput, std::string(kConsoleBufferSize - 1, 'x') + "y"}}));
+  EXPECT_TRUE(held.HoldByte(kStandardOutput, 'z'));
+}
+
+// While a failed flush waits to be answered there is no room, so the next
+// byte goes to Write, which answers it; the room is back after that.
+TEST(ConsoleOutput, AFailedFlushLeavesNoRoomUntilAWriteAnswersIt) {
+  RecordingFiles inner;
+  HeldConsoleFiles held(inner);
+  EXPECT_TRUE(held.HoldByte(kStandardOutput, 'l'));
+  inner.failCode = 162;
+  held.Flush();
+  inner.failCode = 0;
+  EXPECT_FALSE(held.HoldByte(kStandardOutput, 'x'));
+  EXPECT_EQ(WriteText(held, kStandardOutput, "x").code, 162);
+  EXPECT_TRUE(held.HoldByte(kStandardOutput, 'y'));
+  held.Flush();
+  using W = RecordingFiles::Written;
+  EXPECT_EQ(inner.writes, (std::vector<W>{{kStandardOutput, "y"}}));
+}
+
 // The write whose byte fills the buffer answers the screen's refusal, in
 // one large write and one character a call alike; the bytes before it were
 // taken.

@@ -85,6 +85,8 @@ bool (*putOutFirst)() = nullptr;
 
 class FossilDriver final : public Line {
  public:
+  FossilDriver() { txNext_ = tx_; }
+
   uint16_t Initialise(uint16_t port) override {
     if (backend_.load() != nullptr) {
       if (port == port_) return kOpened;
@@ -122,7 +124,7 @@ class FossilDriver final : public Line {
     // A board that uses no line hands its caller over on standard input.
     PosixKeyboard().SetCallerTypesHere(localOnly_);
     connectSpeed_ = 0;
-    txCount_ = 0;
+    txNext_ = tx_;
     enter_ = EnterKeyRule{};
     looked_ = false;
     hungUp_ = false;
@@ -132,6 +134,7 @@ class FossilDriver final : public Line {
     lastCheckMs_ = CoarseMs();
     lookAgain_ = false;
     backend_.store(opened);
+    Offer();
     if (!hookAdded_) {
       AddRestoreHook(RestoreFossilLine);
       hookAdded_ = true;
@@ -166,8 +169,8 @@ class FossilDriver final : public Line {
 
   void Send(uint16_t port, uint8_t byte) override {
     if (!IsOpen(port) || hungUp_) return;
-    tx_[txCount_++] = byte;
-    if (txCount_ == kTransmitBufferSize) FlushHeld(-1);
+    *txNext_++ = byte;
+    if (HeldCount() == kTransmitBufferSize) FlushHeld(-1);
   }
 
   uint8_t Receive(uint16_t port) override {
@@ -221,6 +224,7 @@ class FossilDriver final : public Line {
     // Nothing reported: the other side is as the last look or write found
     // it, unless only a look can tell.
     lookAgain_ = carrierPollMs_ >= 0;
+    Offer();
   }
 
   int WaitHandle() const {
@@ -253,7 +257,23 @@ class FossilDriver final : public Line {
     carrier_ = backend_.load()->CarrierPresent();
     if (carrierPollMs_ >= 0) lastCheckMs_ = CoarseMs();
     lookAgain_ = false;
+    Offer();
   }
+
+  // The quick answers (Line's KnownStatus and HoldByte) as the line stands
+  // now: the status is known while nothing may have changed it since the
+  // last look, which a line polled for its carrier never vouches for; the
+  // transmit buffer takes bytes up to its last place, whose Send puts the
+  // buffer on the wire.
+  void Offer() {
+    const bool open = backend_.load() != nullptr && !hungUp_;
+    quickPort_ = open ? port_ : kNoSuchPort;
+    statusKnown_ = open && !lookAgain_ && !reportedHangUp_ && carrierPollMs_ < 0;
+    knownStatus_ = carrier_ ? kCarrierBit : 0;
+    txEnd_ = open ? tx_ + kTransmitBufferSize - 1 : txNext_;
+  }
+
+  std::size_t HeldCount() const { return static_cast<std::size_t>(txNext_ - tx_); }
 
   // A polled carrier not looked at for its interval (a long screen, with no
   // wait in between).
@@ -284,8 +304,8 @@ class FossilDriver final : public Line {
   }
 
   void FlushHeld(int maxWaitMs) {
-    std::size_t count = txCount_;
-    txCount_ = 0;
+    std::size_t count = HeldCount();
+    txNext_ = tx_;
     if (count == 0 || hungUp_) return;
     if (putOutFirst != nullptr && !putOutFirst()) return;
     flushing_ = true;
@@ -293,17 +313,20 @@ class FossilDriver final : public Line {
     flushing_ = false;
     lookAgain_ = true;
     if (!written) HangUp();
+    Offer();
   }
 
   void HangUp() {
     hungUp_ = true;
     carrier_ = false;
+    Offer();
   }
 
   void Release() {
     LineBackend* b = backend_.exchange(nullptr);
     if (b != nullptr) b->Release();
-    txCount_ = 0;
+    txNext_ = tx_;
+    Offer();
     PosixKeyboard().SetCallerTypesHere(false);
   }
 
@@ -320,8 +343,8 @@ class FossilDriver final : public Line {
   uint64_t lastCheckMs_ = 0;     // of the last look, on a polled line
   volatile bool flushing_ = false;
   bool hookAdded_ = false;
+  // The transmit buffer; the bytes held end at txNext_ (Line's).
   uint8_t tx_[kTransmitBufferSize] = {};
-  std::size_t txCount_ = 0;
   EnterKeyRule enter_;
   bool looked_ = false;  // Peek found the byte Receive takes next
 };

@@ -99,6 +99,48 @@ TEST_F(FossilSocketTest, AFullTransmitBufferFlushesItself) {
   EXPECT_EQ(ReadBytes(p.caller, screen.size()), screen);
 }
 
+// The status and the send the kit asks for every character are answered
+// from memory only while that answer is the request's: the status until
+// something may have changed it (bytes put on the wire, a wait that saw a
+// hang-up), the send while the transmit buffer has room before its last
+// place, whose Send puts the buffer on the wire.
+TEST_F(FossilSocketTest, PerCharacterRequestsAreAnsweredFromMemoryOnlyWhileThatHolds) {
+  SocketPair p = OpenPair("fd");
+  uint16_t status = 0;
+  EXPECT_FALSE(line.KnownStatus(kPort + 1, status));
+  EXPECT_FALSE(line.HoldByte(kPort + 1, 'x'));
+  ASSERT_TRUE(line.KnownStatus(kPort, status));
+  EXPECT_EQ(status, 0x80);
+
+  EXPECT_TRUE(line.HoldByte(kPort, 'a'));
+  line.Send(kPort, 'b');
+  EXPECT_TRUE(line.HoldByte(kPort, 'c'));
+  line.Flush();
+  EXPECT_EQ(ReadBytes(p.caller, 3), "abc");
+  // A write tells nothing of the other side: the next status looks.
+  EXPECT_FALSE(line.KnownStatus(kPort, status));
+  EXPECT_EQ(line.Status(kPort), 0x80);
+  EXPECT_TRUE(line.KnownStatus(kPort, status));
+
+  std::size_t held = 0;
+  while (line.HoldByte(kPort, 'y')) ++held;
+  EXPECT_EQ(held, kTransmitBufferSize - 1);
+  line.Send(kPort, 'z');
+  EXPECT_EQ(ReadBytes(p.caller, kTransmitBufferSize), std::string(held, 'y') + "z");
+  EXPECT_TRUE(line.HoldByte(kPort, 'w'));
+
+  // A wait that saw the other side leave: every status looks from then on,
+  // and once one finds the carrier gone nothing more is held.
+  EXPECT_EQ(line.Status(kPort), 0x80);
+  close(p.caller);
+  FossilLineWaited(POLLHUP);
+  EXPECT_FALSE(line.KnownStatus(kPort, status));
+  line.Flush();
+  EXPECT_EQ(line.Status(kPort) & 0x80, 0);
+  EXPECT_FALSE(line.KnownStatus(kPort, status));
+  EXPECT_FALSE(line.HoldByte(kPort, 'v'));
+}
+
 TEST_F(FossilSocketTest, CarrierFollowsThePeerAndSendsAfterAHangUpAreHarmless) {
   SocketPair p = OpenPair("fd");
   EXPECT_EQ(FossilLineWaitHandle(), p.door);

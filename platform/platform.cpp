@@ -9,11 +9,6 @@ std::string commandLine;
 std::string programName;
 }  // namespace
 
-Platform& ThePlatform() {
-  static Platform bound;
-  return bound;
-}
-
 // DOS hands a program its parameters as one text; the words are joined with
 // a blank so that splitting them again gives the same words.
 void SetCommandLine(int argc, char** argv) {

@@ -129,7 +129,7 @@ TEST(FailureReport, NamesThePathAndTheReasonOnStandardError) {
            },
        .output = kClear + kScreen,
        .reportDigits = "002",
-       .reportFile = "remote.cpp",
+       .reportFile = "remote.h",
        .exitCode = 2,
        .errors = "door: cannot open $D/pelnix.dat for reading and writing: No such file or "
                  "directory\r\n"},
