@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/io_error.h"
+#include "common/line_end_count.h"
 #include "platform/platform.h"
 
 namespace {
@@ -20,6 +21,7 @@ void ResetBuffer(TextFile& file) {
   file.fill = 0;
   file.position = 0;
   file.marker = 0;
+  file.markerKnown = false;
   file.endOfData = false;
   file.bufferOffset = 0;
 }
@@ -30,13 +32,15 @@ void FindMarker(TextFile& file, std::size_t from) {
   file.marker = found != nullptr
                     ? static_cast<std::size_t>(static_cast<const uint8_t*>(found) - file.buffer)
                     : file.fill;
+  file.markerKnown = true;
 }
 
 // Where the bytes of a line can run to in the buffer: the next 0x1A, or the
-// buffer's end. Searched once per piece, again only after ReadChar took a
+// buffer's end. Searched for when first needed in a piece (the count of
+// whole lines watches for it on its own), again only after ReadChar took a
 // 0x1A.
 std::size_t LineLimit(TextFile& file) {
-  if (file.marker < file.position) FindMarker(file, file.position);
+  if (!file.markerKnown || file.marker < file.position) FindMarker(file, file.position);
   return file.marker;
 }
 
@@ -57,7 +61,7 @@ bool Refill(TextFile& file) {
     return false;
   }
   file.fill = r.count;
-  FindMarker(file, 0);
+  file.markerKnown = false;
   return true;
 }
 
@@ -163,40 +167,26 @@ inline void SkipRestOfLine(TextFile& file) {
   }
 }
 
-// The CRs among n bytes, counted 16 bytes at a time in the byte lanes of
-// one vector register (GCC's and Clang's vector types): each lane counts
-// down once per CR, and is added up before 255 rounds could wrap it.
-std::size_t CountCr(const uint8_t* bytes, std::size_t n) {
-  using Lanes = uint8_t __attribute__((vector_size(16)));
-  using Mask = int8_t __attribute__((vector_size(16)));
-  std::size_t count = 0;
-  std::size_t i = 0;
-  while (n - i >= sizeof(Lanes)) {
-    Lanes sum = {};
-    std::size_t rounds = std::min<std::size_t>((n - i) / sizeof(Lanes), 255);
-    for (std::size_t r = 0; r < rounds; ++r, i += sizeof(Lanes)) {
-      Lanes piece;
-      std::memcpy(&piece, bytes + i, sizeof piece);
-      sum -= reinterpret_cast<Lanes>(static_cast<Mask>(piece == kCr));
-    }
-    for (std::size_t lane = 0; lane < sizeof(Lanes); ++lane) count += sum[lane];
-  }
-  for (; i < n; ++i) count += bytes[i] == kCr;
-  return count;
-}
-
-// Drops the lines that end in the buffer before `stop` at once, where the
-// lines end at CR alone: every CR there ends one line, and the next line
-// starts behind the last of them (and its LF). Gives how many, 0 when no
-// CR is there or more than `most` lines end there, for the caller to take
-// them one by one.
+// Drops the lines that end in the buffer before `stop` and before the next
+// 0x1A at once, where the lines end at CR alone: every CR there ends one
+// line, and the next line starts behind the last of them (and its LF).
+// Gives how many, 0 when no CR is there or more than `most` lines end
+// there, for the caller to take them one by one. Where the piece was not
+// searched for a 0x1A yet, the count watches for one and the search is
+// made only when the count saw one.
 uint32_t SkipWholeLines(TextFile& file, std::size_t stop, uint32_t most) {
+  if (file.markerKnown) stop = std::min(stop, LineLimit(file));
   if (file.lfEndsLine || stop <= file.position) return 0;
   const uint8_t* start = file.buffer + file.position;
   const void* last = memrchr(start, kCr, stop - file.position);
   if (last == nullptr) return 0;
   std::size_t end = static_cast<std::size_t>(static_cast<const uint8_t*>(last) - file.buffer);
-  std::size_t lines = CountCr(start, end - file.position + 1);
+  std::size_t n = end - file.position + 1;
+  std::size_t lines = file.markerKnown ? CountCr(start, n) : CountCrUnlessMarker(start, n);
+  if (lines == kMarkerAmong) {
+    FindMarker(file, file.position);
+    return SkipWholeLines(file, stop, most);
+  }
   if (lines > most) return 0;
   file.position = end + 1;
   if (Fetch(file) && file.buffer[file.position] == kLf) ++file.position;
@@ -264,12 +254,11 @@ uint32_t SkipLinesBefore(TextFile& file, uint64_t offset, uint32_t count) {
   uint32_t skipped = 0;
   if (!ReadAllowed(file)) return skipped;
   while (skipped < count && Fetch(file)) {
-    std::size_t limit = LineLimit(file);
-    if (file.position == limit || TextPosition(file) >= offset) break;
+    if (file.buffer[file.position] == kEndMarker || TextPosition(file) >= offset) break;
     // Lines that start before the offset: those that end before it, and
     // the one it falls in.
     uint64_t before = offset - file.bufferOffset;
-    std::size_t stop = before < limit ? static_cast<std::size_t>(before) : limit;
+    std::size_t stop = before < file.fill ? static_cast<std::size_t>(before) : file.fill;
     uint32_t whole = SkipWholeLines(file, stop, count - skipped);
     if (whole != 0) {
       skipped += whole;
