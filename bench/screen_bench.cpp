@@ -6,6 +6,7 @@
 // raw socket, then on a telnet line); and the door's peak memory while it
 // shows the screen.
 // Usage: screen_bench BIN_DIR [--quick] [--head]
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -91,6 +92,48 @@ double ScreenSeconds(const std::string& program, const platform::TempDir& dir,
   return seconds;
 }
 
+// The door as ScreenSeconds starts it, but with its local screen (standard
+// input and output) on /dev/null, as a board that shows no node window
+// starts it: the door still writes every byte to its screen, but the kernel
+// takes them at no cost, so what is left is the door's own cost beside cat.
+double UnseenScreenSeconds(const std::string& door, const platform::TempDir& dir,
+                           const std::string& screen) {
+  const auto start = Clock::now();
+  int pair[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) bench::Fail("socketpair");
+  const int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (nothing < 0) bench::Fail("/dev/null");
+  platform::ChildPlan plan;
+  plan.program = door;
+  plan.args = {"1", "2", dir.Prefix(), dir.Prefix()};
+  plan.environment =
+      platform::InheritedEnvironment({"RA", "FOSSIL_COM*", "LANG", "LC_*", "PELNIX_LOCAL_CHARSET"},
+                                     {"RA=" + dir.Prefix(), "FOSSIL_COM2=fd:3"});
+  plan.directory = dir.Path();
+  plan.descriptors = {{0, nothing}, {1, nothing}, {3, pair[1]}};
+  const pid_t pid = platform::StartChild(plan);
+  close(pair[1]);
+  close(nothing);
+  if (pid < 0) bench::Fail("fork");
+  const std::string head = screen.substr(0, screen.find('\n') + 1);
+  std::string received;
+  std::vector<char> buffer(1 << 16);
+  std::size_t at = std::string::npos;
+  while (at == std::string::npos || received.size() < at + screen.size()) {
+    ssize_t n = read(pair[0], buffer.data(), buffer.size());
+    if (n <= 0) bench::Fail("the screen did not arrive");
+    received.append(buffer.data(), static_cast<std::size_t>(n));
+    if (at == std::string::npos) at = received.find(head);
+  }
+  const double seconds = SecondsSince(start);
+  platform::KillChild(pid);
+  close(pair[0]);
+  if (received.compare(at, screen.size(), screen) != 0) {
+    bench::Fail("the caller of the door with no screen did not receive the screen file intact");
+  }
+  return seconds;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -106,7 +149,7 @@ int main(int argc, char** argv) {
     bench::WriteDoorFiles(dir, screen, 38400);
     const std::string file = dir.PathOf("pelnix.ans");
 
-    std::vector<double> cat, copied, raw, telnet;
+    std::vector<double> cat, copied, raw, telnet, unseen;
     double peakMB = 0;
     CatSeconds(file, screen);  // brings cat and the file into the page cache
     for (int r = 0; r < rounds; ++r) {
@@ -114,6 +157,7 @@ int main(int argc, char** argv) {
       copied.push_back(ScreenSeconds(copy, dir, "fd:3", screen, nullptr));
       raw.push_back(ScreenSeconds(door, dir, "fd:3", screen, &peakMB));
       telnet.push_back(ScreenSeconds(door, dir, "telnet:3", screen, &peakMB));
+      unseen.push_back(UnseenScreenSeconds(door, dir, screen));
     }
 
     auto ms = [](const std::vector<double>& seconds) {
@@ -133,6 +177,10 @@ int main(int argc, char** argv) {
     bench::PrintRow({"1 MiB screen, exec to last byte, telnet line", ms(telnet), catText,
                      bench::RatioText(bench::SpreadOf(bench::Ratios(telnet, cat))), "",
                      bench::Verdict::kNoGoal});
+    const bench::Spread unseenRatio = bench::SpreadOf(bench::Ratios(unseen, cat));
+    bench::PrintRow({"1 MiB screen, raw socket, local screen /dev/null", ms(unseen), catText,
+                     bench::RatioText(unseenRatio), "<= 3x",
+                     bench::Judge(unseenRatio.median <= 3)});
     bench::PrintRow({"Peak memory, door showing the 1 MiB screen", bench::Fixed(peakMB, 2) + " MB",
                      "-", "-", "< 4 MB", bench::Judge(peakMB < 4)});
   });
