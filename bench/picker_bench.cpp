@@ -6,6 +6,11 @@
 // count on files that exercise every line rule, and on the big files both
 // are held to `wc -l`.
 // Usage: picker_bench BIN_DIR [--quick] [--head]
+#include <linux/magic.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -99,6 +104,14 @@ void WriteSettings(const platform::TempDir& dir) {
             dir.PathOf("news.ans") + "\r\n" + dir.PathOf("pelnix.dat") + "\r\n10\r\n5\r\n14\r\n");
 }
 
+// Where the display file can live in memory: a tmpfs, whose sync costs
+// nothing. "" when the machine has none at /dev/shm.
+std::string MemoryDisplayFile() {
+  struct statfs fs {};
+  if (statfs("/dev/shm", &fs) != 0 || fs.f_type != TMPFS_MAGIC) return "";
+  return "/dev/shm/pelnix-bench-" + std::to_string(getpid()) + ".ans";
+}
+
 // Files where each line rule decides the count; a single line also decides
 // the chosen one.
 void CheckSameRules(const std::string& picker, const std::string& counter) {
@@ -165,7 +178,16 @@ void PickerRows(const std::string& bin, int lines, const char* linesText, int ro
                 " lines");
   }
 
-  std::vector<double> wcSeconds, onePassSeconds, pickerSeconds;
+  // The same count with the display file in memory, which takes out the
+  // fixed cost of replacing it on the disk (its sync, the rename and the
+  // directory's sync), where the machine has a tmpfs.
+  platform::TempDir inMemory;
+  const std::string memoryDisplay = MemoryDisplayFile();
+  if (!memoryDisplay.empty()) {
+    inMemory.Write("pelnix.set", memoryDisplay + "\r\n" + entries + "\r\n10\r\n5\r\n14\r\n");
+  }
+
+  std::vector<double> wcSeconds, onePassSeconds, pickerSeconds, memorySeconds;
   double peakMB = 0;
   for (int r = 0; r < rounds; ++r) {
     wcSeconds.push_back(bench::RunProgram({"wc", "-l", entries}).seconds);
@@ -174,7 +196,13 @@ void PickerRows(const std::string& bin, int lines, const char* linesText, int ro
     if (run.exitCode != 0) bench::Fail("the picker failed");
     pickerSeconds.push_back(run.seconds);
     peakMB = std::max(peakMB, bench::MaxRssMB(run.usage));
+    if (!memoryDisplay.empty()) {
+      bench::TimedRun inMemoryRun = bench::RunProgram({picker, inMemory.Prefix()});
+      if (inMemoryRun.exitCode != 0) bench::Fail("the picker failed with its display in memory");
+      memorySeconds.push_back(inMemoryRun.seconds);
+    }
   }
+  if (!memoryDisplay.empty()) std::remove(memoryDisplay.c_str());
 
   auto ms = [](const std::vector<double>& s) {
     return bench::Fixed(bench::SpreadOf(s).median * 1000, 1) + " ms";
@@ -187,6 +215,11 @@ void PickerRows(const std::string& bin, int lines, const char* linesText, int ro
                    ms(onePassSeconds) + ", one_pass_count",
                    bench::RatioText(bench::SpreadOf(bench::Ratios(pickerSeconds, onePassSeconds))),
                    "", bench::Verdict::kNoGoal});
+  if (!memoryDisplay.empty()) {
+    bench::PrintRow({name + ", display file on tmpfs", ms(memorySeconds), ms(wcSeconds) + ", wc -l",
+                     bench::RatioText(bench::SpreadOf(bench::Ratios(memorySeconds, wcSeconds))), "",
+                     bench::Verdict::kNoGoal});
+  }
   bench::PrintRow({"Peak memory, picker, " + std::string(linesText) + " lines",
                    bench::Fixed(peakMB, 2) + " MB", "-", "-", "< 4 MB", bench::Judge(peakMB < 4)});
 }
