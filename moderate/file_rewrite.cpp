@@ -12,6 +12,7 @@
 
 #include "moderate/whole_file.h"
 #include "platform/posix_files.h"
+#include "platform/posix_replacement.h"
 
 namespace {
 
@@ -89,14 +90,10 @@ class NewFile {
   bool inPlace = false;
 };
 
-// Gives the new file the old one's owner, group and mode, and checks that
-// it has them: a chmod may drop the set-group-ID bit without failing.
+// Gives the new file the old one's owner, group and mode, as the picker's
+// display file keeps them, or refuses.
 Failure KeepOwnerAndMode(const NewFile& next, const struct stat& old, const std::string& path) {
-  const mode_t mode = old.st_mode & 07777;
-  struct stat now;
-  if (fchown(next.fd, old.st_uid, old.st_gid) != 0 || fchmod(next.fd, mode) != 0 ||
-      fstat(next.fd, &now) != 0 || now.st_uid != old.st_uid || now.st_gid != old.st_gid ||
-      (now.st_mode & 07777) != mode) {
+  if (!platform::KeepOwnerAndMode(next.fd, old)) {
     return Fail(ExitCode::kCannotKeep, path + ": its owner " + std::to_string(old.st_uid) +
                                            ", group " + std::to_string(old.st_gid) +
                                            " and mode cannot be kept by this user");

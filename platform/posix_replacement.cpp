@@ -97,19 +97,6 @@ void RemoveStaleFiles(const std::string& directory, const std::string& base) {
   closedir(dir);
 }
 
-// What the new file must keep of the old one; false when it cannot.
-bool KeepOwnerAndMode(int fd, const struct stat& old) {
-  struct stat now;
-  if (fstat(fd, &now) != 0) return false;
-  if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
-      fchown(fd, old.st_uid, old.st_gid) != 0) {
-    return false;
-  }
-  const mode_t mode = old.st_mode & 07777;
-  // A chmod may drop the set-group-ID bit without failing.
-  return fchmod(fd, mode) == 0 && fstat(fd, &now) == 0 && (now.st_mode & 07777) == mode;
-}
-
 int SyncRetrying(int fd) {
   int r;
   do {
@@ -193,6 +180,20 @@ int CommitReplacement(int fd, const Replacement& replacement, FileAction& failed
     close(dir);
   }
   return 0;
+}
+
+bool KeepOwnerAndMode(int fd, const struct stat& old) {
+  struct stat now;
+  if (fstat(fd, &now) != 0) return false;
+  // The owner is changed only where it differs: a user may not always give
+  // a file its own owner and group again.
+  if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
+      fchown(fd, old.st_uid, old.st_gid) != 0) {
+    return false;
+  }
+  const mode_t mode = old.st_mode & 07777;
+  return fchmod(fd, mode) == 0 && fstat(fd, &now) == 0 && now.st_uid == old.st_uid &&
+         now.st_gid == old.st_gid && (now.st_mode & 07777) == mode;
 }
 
 void DropReplacement(int fd, const Replacement& replacement) {

@@ -8,6 +8,8 @@
 // the restore hooks remove it at once.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "platform/file_failure.h"
@@ -38,5 +40,11 @@ int CommitReplacement(int fd, const Replacement& replacement, FileAction& failed
 
 // Closes the descriptor and removes the new file: the old one stays.
 void DropReplacement(int fd, const Replacement& replacement);
+
+// Gives the new file open on fd the owner, group and mode of the old file
+// that `old` describes, and checks that it has them (a chmod may drop the
+// set-group-ID bit without failing); false when it cannot keep them. Every
+// program that puts a new file in an old one's place keeps them so.
+bool KeepOwnerAndMode(int fd, const struct stat& old);
 
 }  // namespace platform
