@@ -31,8 +31,32 @@ using bench::Clock;
 constexpr std::size_t kScreenSize = 1 << 20;
 constexpr auto kRunLimit = std::chrono::seconds(120);
 
-double SecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
+double SecondsBetween(Clock::time_point start, Clock::time_point end) {
+  return std::chrono::duration<double>(end - start).count();
+}
+
+double SecondsSince(Clock::time_point start) { return SecondsBetween(start, Clock::now()); }
+
+// Reads the socket until the screen has arrived behind whatever comes
+// first (the door's clear-screen sequence, a telnet negotiation), found by
+// its first line; gives when its last byte arrived, and fails when the
+// socket ends first or the bytes differ.
+Clock::time_point ReadScreen(int fd, const std::string& screen, const std::string& who) {
+  const std::string head = screen.substr(0, screen.find('\n') + 1);
+  std::string received;
+  std::vector<char> buffer(1 << 16);
+  std::size_t at = std::string::npos;
+  while (at == std::string::npos || received.size() < at + screen.size()) {
+    ssize_t n = read(fd, buffer.data(), buffer.size());
+    if (n <= 0) bench::Fail("the screen did not arrive from " + who);
+    received.append(buffer.data(), static_cast<std::size_t>(n));
+    if (at == std::string::npos) at = received.find(head);
+  }
+  const auto arrived = Clock::now();
+  if (received.compare(at, screen.size(), screen) != 0) {
+    bench::Fail("the screen from " + who + " did not arrive intact");
+  }
+  return arrived;
 }
 
 // cat of the file with its standard output on a socket; the seconds from
@@ -49,17 +73,9 @@ double CatSeconds(const std::string& file, const std::string& expected) {
   const pid_t pid = platform::StartChild(plan);
   close(pair[1]);
   if (pid < 0) bench::Fail("fork");
-  std::string received;
-  std::vector<char> buffer(1 << 16);
-  while (received.size() < expected.size()) {
-    ssize_t n = read(pair[0], buffer.data(), buffer.size());
-    if (n <= 0) break;
-    received.append(buffer.data(), static_cast<std::size_t>(n));
-  }
-  const double seconds = SecondsSince(start);
+  const double seconds = SecondsBetween(start, ReadScreen(pair[0], expected, "cat"));
   close(pair[0]);
   platform::WaitForChild(pid, platform::kWaitWithoutLimit);
-  if (received != expected) bench::Fail("cat's bytes were not the screen file");
   return seconds;
 }
 
@@ -106,31 +122,17 @@ double UnseenScreenSeconds(const std::string& door, const platform::TempDir& dir
   platform::ChildPlan plan;
   plan.program = door;
   plan.args = {"1", "2", dir.Prefix(), dir.Prefix()};
-  plan.environment =
-      platform::InheritedEnvironment({"RA", "FOSSIL_COM*", "LANG", "LC_*", "PELNIX_LOCAL_CHARSET"},
-                                     {"RA=" + dir.Prefix(), "FOSSIL_COM2=fd:3"});
+  plan.environment = e2e::DoorEnvironment(dir, {});
   plan.directory = dir.Path();
   plan.descriptors = {{0, nothing}, {1, nothing}, {3, pair[1]}};
   const pid_t pid = platform::StartChild(plan);
   close(pair[1]);
   close(nothing);
   if (pid < 0) bench::Fail("fork");
-  const std::string head = screen.substr(0, screen.find('\n') + 1);
-  std::string received;
-  std::vector<char> buffer(1 << 16);
-  std::size_t at = std::string::npos;
-  while (at == std::string::npos || received.size() < at + screen.size()) {
-    ssize_t n = read(pair[0], buffer.data(), buffer.size());
-    if (n <= 0) bench::Fail("the screen did not arrive");
-    received.append(buffer.data(), static_cast<std::size_t>(n));
-    if (at == std::string::npos) at = received.find(head);
-  }
-  const double seconds = SecondsSince(start);
+  const double seconds =
+      SecondsBetween(start, ReadScreen(pair[0], screen, "the door with no local screen"));
   platform::KillChild(pid);
   close(pair[0]);
-  if (received.compare(at, screen.size(), screen) != 0) {
-    bench::Fail("the caller of the door with no screen did not receive the screen file intact");
-  }
   return seconds;
 }
 

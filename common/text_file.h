@@ -36,8 +36,8 @@ struct TextFile {
   std::size_t fill = 0;       // bytes in the buffer
   std::size_t position = 0;   // next byte to read from the buffer
   uint64_t bufferOffset = 0;  // bytes read before the buffer's first, since the open or seek
-  std::size_t marker = 0;     // the first 0x1A in the buffer at or after the position, or fill,
-  bool markerKnown = false;   // once searched for in this piece
+  std::size_t marker = 0;     // the first 0x1A in the buffer at or after the position, or fill
+  bool markerKnown = false;   // marker was searched for in this piece
   bool endOfData = false;     // the operating system has no more bytes
 };
 

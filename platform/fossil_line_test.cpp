@@ -129,8 +129,8 @@ TEST_F(FossilSocketTest, PerCharacterRequestsAreAnsweredFromMemoryOnlyWhileThatH
   EXPECT_EQ(ReadBytes(p.caller, kTransmitBufferSize), std::string(held, 'y') + "z");
   EXPECT_TRUE(line.HoldByte(kPort, 'w'));
 
-  // A wait that saw the other side leave: every status looks from then on,
-  // and once one finds the carrier gone nothing more is held.
+  // A wait that saw the other side leave: every status looks from then on;
+  // once a write finds the other side gone, nothing more is held.
   EXPECT_EQ(line.Status(kPort), 0x80);
   close(p.caller);
   FossilLineWaited(POLLHUP);

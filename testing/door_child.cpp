@@ -35,6 +35,15 @@ void WriteHostFiles(const platform::TempDir& dir, uint16_t connectSpeed) {
   dir.Write("EXITINFO.BBS", exitInfo);
 }
 
+std::vector<std::string> DoorEnvironment(const platform::TempDir& dir,
+                                         const std::vector<std::string>& env) {
+  std::vector<std::string> settings = env;
+  settings.push_back("RA=" + dir.Prefix());
+  settings.push_back("FOSSIL_COM2=fd:3");
+  return platform::InheritedEnvironment(
+      {"RA", "FOSSIL_COM*", "LANG", "LC_*", "PELNIX_LOCAL_CHARSET"}, settings);
+}
+
 DoorChild StartDoor(const std::string& program, const std::vector<std::string>& args,
                     const platform::TempDir& dir, const std::vector<std::string>& env,
                     bool rawConsole, bool keepBoardsEnd) {
@@ -54,13 +63,7 @@ DoorChild StartDoor(const std::string& program, const std::vector<std::string>& 
   platform::ChildPlan plan;
   plan.program = program;
   plan.args = args;
-  std::vector<std::string> settings = env;
-  settings.push_back("RA=" + dir.Prefix());
-  settings.push_back("FOSSIL_COM2=fd:3");
-  // The test's own locale is left out, so the local screen shows the bytes
-  // as they are unless a test asks for a locale.
-  plan.environment = platform::InheritedEnvironment(
-      {"RA", "FOSSIL_COM*", "LANG", "LC_*", "PELNIX_LOCAL_CHARSET"}, settings);
+  plan.environment = DoorEnvironment(dir, env);
   plan.directory = dir.Path();
   // Standard error stays the test's, so a door's complaint shows in its log.
   plan.descriptors = {{0, door.consoleSlave}, {1, door.consoleSlave}, {3, pair[1]}};

@@ -36,10 +36,17 @@ struct DoorChild {
   int board = -1;          // the door's end of the socketpair, when kept: the board's hold on it
 };
 
-// Starts the program with the arguments, working in the directory, with RA
-// naming it and the caller as FOSSIL_COM2=fd:3 after the NAME=VALUE settings
-// in env, which win: the door takes the first of a name. The test's locale
-// (LANG, LC_*) and PELNIX_LOCAL_CHARSET are not passed on. The console is a
+// The environment a door started in the directory gets: this process's,
+// with RA naming the directory and the caller as FOSSIL_COM2=fd:3 after the
+// NAME=VALUE settings in env, which win: the door takes the first of a
+// name. The test's locale (LANG, LC_*) and PELNIX_LOCAL_CHARSET are not
+// passed on, so the local screen shows the bytes as they are unless a test
+// asks for a locale.
+std::vector<std::string> DoorEnvironment(const platform::TempDir& dir,
+                                         const std::vector<std::string>& env);
+
+// Starts the program with the arguments, working in the directory, in the
+// DoorEnvironment of env. The console is a
 // raw terminal, or with rawConsole false one in the usual line mode (echo,
 // line input, signals, output processing) as a sysop's shell leaves it.
 // With keepBoardsEnd the test keeps the door's end of the socketpair open,
