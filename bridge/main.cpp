@@ -15,6 +15,7 @@
 #include "bridge/door_launch.h"
 #include "bridge/drop_file.h"
 #include "bridge/host_files.h"
+#include "platform/error_line.h"
 #include "platform/program_info.h"
 
 namespace {
@@ -28,18 +29,19 @@ const platform::ProgramInfo kBridgeInfo = {
 };
 
 int Refuse(const Failure& failure) {
-  std::fprintf(stderr, "pelnix-bridge: %s\n", failure.message.c_str());
+  platform::WriteErrorLine(failure.message);
   return failure.exitCode;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (platform::AnswerProgramQuestion(argc, argv, kBridgeInfo)) return 0;
+  if (platform::StartProgram(argc, argv, kBridgeInfo)) return 0;
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   const OptionsResult parsed = ParseBridgeOptions(args);
   if (parsed.failure) {
-    std::fprintf(stderr, "pelnix-bridge: %s\n%s", parsed.failure.message.c_str(), kBridgeUsage);
+    platform::WriteErrorLine(parsed.failure.message);
+    std::fputs(kBridgeUsage, stderr);
     return parsed.failure.exitCode;
   }
   const BridgeOptions& options = parsed.options;

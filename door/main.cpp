@@ -25,7 +25,7 @@ constexpr platform::ProgramInfo kDoorInfo = {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (platform::AnswerProgramQuestion(argc, argv, kDoorInfo)) return 0;
+  if (platform::StartProgram(argc, argv, kDoorInfo)) return 0;
   platform::SetCommandLine(argc, argv);
   platform::BindPosixPlatform();
   platform::StartLocalKeyboard();

@@ -44,7 +44,7 @@ bool Utf8Terminal() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (platform::AnswerProgramQuestion(argc, argv, kModerateInfo)) return 0;
+  if (platform::StartProgram(argc, argv, kModerateInfo)) return 0;
   platform::BindPosixPlatform();
   std::vector<std::string_view> args(argv + 1, argv + argc);
   ModerateRun run = RunModerate(platform::PosixFiles(), args, Utf8Terminal());

@@ -20,7 +20,7 @@ constexpr platform::ProgramInfo kPickerInfo = {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (platform::AnswerProgramQuestion(argc, argv, kPickerInfo)) return 0;
+  if (platform::StartProgram(argc, argv, kPickerInfo)) return 0;
   platform::SetCommandLine(argc, argv);
   platform::BindPosixPlatform();
   OpenConsole(platform::kStandardError);

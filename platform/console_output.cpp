@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "platform/cp437.h"
+#include "platform/error_line.h"
 #include "platform/fossil_line.h"
 #include "platform/local_charset.h"
 #include "platform/restore_hooks.h"
@@ -138,8 +139,8 @@ bool StandardOutputWritable(int timeoutMs) {
 }
 
 constexpr char kGivenUpLine[] =
-    "\r\nlocal screen: it took no output for 5 seconds while the caller was on the line; "
-    "what the door showed from then on reached the caller only\r\n";
+    "local screen: it took no output for 5 seconds while the caller was on the line; "
+    "what the door showed from then on reached the caller only";
 
 // The end of the run: what is held goes out, and a screen given up is told
 // of on standard error, if that takes the line at once (it may be the same
@@ -148,10 +149,7 @@ void EndConsoleOutput() {
   FlushConsoleOutput();
   if (!heldConsole || !heldConsole->GivenUp()) return;
   pollfd p = {kStandardError, POLLOUT, 0};
-  if (poll(&p, 1, 0) == 1 && (p.revents & POLLOUT)) {
-    ssize_t ignored = write(kStandardError, kGivenUpLine, sizeof kGivenUpLine - 1);
-    (void)ignored;
-  }
+  if (poll(&p, 1, 0) == 1 && (p.revents & POLLOUT)) WriteErrorLine(kGivenUpLine);
 }
 
 }  // namespace

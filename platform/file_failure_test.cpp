@@ -21,12 +21,10 @@ namespace {
 class FileFailureReport : public ::testing::Test {
  protected:
   FileFailureReport() {
-    char name[] = "/usr/lib/pelnix/door";
-    char* argv[] = {name, nullptr};
-    SetCommandLine(1, argv);
+    SetProgramName("pelnix-door");
     LineStart();
   }
-  ~FileFailureReport() override { SetCommandLine(0, nullptr); }
+  ~FileFailureReport() override { SetProgramName(""); }
 
   // As if the last byte on standard error had ended a line.
   static void LineStart() {
@@ -59,20 +57,21 @@ TEST_F(FileFailureReport, RefusedOpensNameThePathTriedAndWhy) {
   } const kCases[] = {
       {"missing file, directory in another case", dir.PathOf("DOOR\\PELNIX.DAT"),
        OpenMode::kReadWrite, 2,
-       "door: cannot open " + dir.PathOf("Door/PELNIX.DAT") +
-           " for reading and writing: No such file or directory\r\n"},
+       "pelnix-door: cannot open " + dir.PathOf("Door/PELNIX.DAT") +
+           " for reading and writing: No such file or directory\n"},
       {"missing directory on the way", dir.PathOf("nodir/deeper/news.ans"), OpenMode::kCreate, 3,
-       "door: cannot create " + dir.PathOf("nodir/deeper/news.ans") +
-           ": No such file or directory\r\n"},
+       "pelnix-door: cannot create " + dir.PathOf("nodir/deeper/news.ans") +
+           ": No such file or directory\n"},
       {"a file on the way", dir.PathOf("PLAIN.TXT/inside"), OpenMode::kReadOnly, 3,
-       "door: cannot open " + dir.PathOf("plain.txt/inside") + " for reading: Not a directory\r\n"},
+       "pelnix-door: cannot open " + dir.PathOf("plain.txt/inside") +
+           " for reading: Not a directory\n"},
       {"a directory", dir.PathOf("shown"), OpenMode::kCreate, 5,
-       "door: cannot create " + dir.PathOf("Shown") + ": Is a directory\r\n"},
+       "pelnix-door: cannot create " + dir.PathOf("Shown") + ": Is a directory\n"},
       {"a name past the 79 characters that count", dir.PathOf(longName + "beyond"),
        OpenMode::kReadOnly, 2,
-       "door: cannot open " + dir.PathOf("Door/" + longName.substr(5)) +
+       "pelnix-door: cannot open " + dir.PathOf("Door/" + longName.substr(5)) +
            " for reading: No such file or directory (only the first 79 characters of the "
-           "name count)\r\n"},
+           "name count)\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -88,15 +87,15 @@ TEST_F(FileFailureReport, RelativeNamesAreMadeAbsolute) {
   OpenResult r = files.Open("pelnix.set", OpenMode::kReadOnly);
   std::filesystem::current_path(saved);
   ASSERT_EQ(r.code, 2);
-  EXPECT_EQ(Report(2), "door: cannot open " + dir.PathOf("pelnix.set") +
-                           " for reading: No such file or directory\r\n");
+  EXPECT_EQ(Report(2), "pelnix-door: cannot open " + dir.PathOf("pelnix.set") +
+                           " for reading: No such file or directory\n");
 }
 
 TEST_F(FileFailureReport, TheNoteComesBehindInBrackets) {
   ASSERT_EQ(files.Open("\\CONFIG.RA-not-here", OpenMode::kReadWrite).code, 2);
   EXPECT_EQ(Report(2, "RA is not set"),
-            "door: cannot open /CONFIG.RA-not-here for reading and writing: No such file or "
-            "directory (RA is not set)\r\n");
+            "pelnix-door: cannot open /CONFIG.RA-not-here for reading and writing: No such file or "
+            "directory (RA is not set)\n");
 }
 
 TEST_F(FileFailureReport, FailuresOnOpenFilesNameTheirPath) {
@@ -105,8 +104,8 @@ TEST_F(FileFailureReport, FailuresOnOpenFilesNameTheirPath) {
   ASSERT_EQ(r.code, 0);
   files.NoteFailure(r.handle, 100, "holds 5 bytes, shorter than its 2363-byte record");
   files.Close(r.handle);
-  EXPECT_EQ(Report(100),
-            "door: cannot read " + path + ": holds 5 bytes, shorter than its 2363-byte record\r\n");
+  EXPECT_EQ(Report(100), "pelnix-door: cannot read " + path +
+                             ": holds 5 bytes, shorter than its 2363-byte record\n");
 
   if (access("/proc/self/mem", R_OK) != 0) GTEST_SKIP() << "/proc/self/mem is not readable here";
   r = files.Open("/proc/self/mem", OpenMode::kReadOnly);
@@ -114,7 +113,7 @@ TEST_F(FileFailureReport, FailuresOnOpenFilesNameTheirPath) {
   uint8_t byte;
   uint16_t code = files.Read(r.handle, &byte, 1).code;
   files.Close(r.handle);
-  EXPECT_EQ(Report(code), "door: cannot read /proc/self/mem: Input/output error\r\n");
+  EXPECT_EQ(Report(code), "pelnix-door: cannot read /proc/self/mem: Input/output error\n");
 }
 
 TEST_F(FileFailureReport, NothingWhenTheLastFailureHasAnotherCode) {
@@ -125,8 +124,8 @@ TEST_F(FileFailureReport, NothingWhenTheLastFailureHasAnotherCode) {
 
 TEST_F(FileFailureReport, StartsOnALineOfItsOwn) {
   ASSERT_EQ(files.Open(dir.PathOf("missing"), OpenMode::kReadOnly).code, 2);
-  const std::string line =
-      "door: cannot open " + dir.PathOf("missing") + " for reading: No such file or directory\r\n";
+  const std::string line = "pelnix-door: cannot open " + dir.PathOf("missing") +
+                           " for reading: No such file or directory\n";
   // The picker's console text on standard error has no line end.
   const std::string console = "Getting Number 3 Of 9";
   StderrCapture errors;
@@ -134,14 +133,14 @@ TEST_F(FileFailureReport, StartsOnALineOfItsOwn) {
   files.ReportFailure(2, "");
   // The report itself ended its line.
   files.ReportFailure(2, "");
-  EXPECT_EQ(errors.Stop(), console + "\r\n" + line + line);
+  EXPECT_EQ(errors.Stop(), console + "\n" + line + line);
 }
 
 TEST_F(FileFailureReport, TheProgramsNameIsLeftOutWhenThereIsNone) {
-  SetCommandLine(0, nullptr);
+  SetProgramName("");
   ASSERT_EQ(files.Open(dir.PathOf("missing"), OpenMode::kReadOnly).code, 2);
   EXPECT_EQ(Report(2),
-            "cannot open " + dir.PathOf("missing") + " for reading: No such file or directory\r\n");
+            "cannot open " + dir.PathOf("missing") + " for reading: No such file or directory\n");
 }
 
 }  // namespace

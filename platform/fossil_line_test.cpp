@@ -270,7 +270,7 @@ TEST_F(FossilSocketTest, NoLineSaysWhenTheCallIsRemote) {
   } const kCases[] = {
       {true, 2400,
        "fossil port 1: FOSSIL_COM2=none: none serves local calls only (connect speed 0 in "
-       "EXITINFO.BBS), but EXITINFO.BBS gives connect speed 2400\r\n"},
+       "EXITINFO.BBS), but EXITINFO.BBS gives connect speed 2400\n"},
       {true, 0, ""},
       {false, 2400, ""},
   };

@@ -1,4 +1,5 @@
-// The bound platform and the command line, shared by every implementation.
+// The bound platform, the command line and the program's name, shared by
+// every implementation.
 #include "platform/platform.h"
 
 #include <string>
@@ -12,11 +13,6 @@ std::string programName;
 // DOS hands a program its parameters as one text; the words are joined with
 // a blank so that splitting them again gives the same words.
 void SetCommandLine(int argc, char** argv) {
-  programName.clear();
-  if (argc > 0 && argv[0] != nullptr) {
-    std::string_view started = argv[0];
-    programName = started.substr(started.find_last_of('/') + 1);
-  }
   commandLine.clear();
   for (int i = 1; i < argc; ++i) {
     if (i > 1) commandLine += ' ';
@@ -27,6 +23,8 @@ void SetCommandLine(int argc, char** argv) {
 void SetCommandLineText(std::string_view text) { commandLine.assign(text); }
 
 std::string_view CommandLineText() { return commandLine; }
+
+void SetProgramName(std::string_view installedName) { programName.assign(installedName); }
 
 std::string_view ProgramName() { return programName; }
 

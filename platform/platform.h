@@ -286,12 +286,15 @@ inline Platform& ThePlatform() {
 // The bound files, which most calls through the seam go to.
 inline Files& TheFiles() { return *ThePlatform().files; }
 
-// The command line and the environment.
+// The command line (the arguments behind the program's own name) and the
+// environment.
 void SetCommandLine(int argc, char** argv);
 void SetCommandLineText(std::string_view text);
 std::string_view CommandLineText();
-// The name the program was started under, without its directory; "" when
-// there was none.
+// The name every diagnostic starts with: the program's installed name
+// ("pelnix-door"), the same whether it runs from the build tree, under its
+// installed name or through a link; "" until a program sets it.
+void SetProgramName(std::string_view installedName);
 std::string_view ProgramName();
 // A variable's value in the bound environment, "" when it is not set.
 std::string_view EnvironmentValue(const char* name);

@@ -344,10 +344,7 @@ class PosixFilesImpl : public Files {
 
   void ReportFailure(uint16_t code, std::string_view note) override {
     if (last_.code == 0 || last_.code != code) return;
-    std::string line(ProgramName());
-    if (!line.empty()) line += ": ";
-    line += DescribeFileFailure(last_, note);
-    WriteErrorLine(line);
+    WriteErrorLine(DescribeFileFailure(last_, note));
   }
 
  private:

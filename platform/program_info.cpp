@@ -1,8 +1,9 @@
-// --version and --help; see program_info.h.
+// The program's name, --version and --help; see program_info.h.
 #include "platform/program_info.h"
 
 #include <cstdio>
 
+#include "platform/platform.h"
 #include "version.h"
 
 namespace platform {
@@ -16,7 +17,8 @@ std::string ProgramHelp(const ProgramInfo& info) {
   return help;
 }
 
-bool AnswerProgramQuestion(int argc, char** argv, const ProgramInfo& info) {
+bool StartProgram(int argc, char** argv, const ProgramInfo& info) {
+  SetProgramName(info.installedName);
   if (argc != 2) return false;
   const std::string_view question = argv[1];
   std::string answer;

@@ -1,7 +1,9 @@
-// The two questions every program answers before its own command line is
-// looked at: --version and --help, each as the only argument. Neither can be
-// a real argument of the door (a node number comes first) or of the picker
-// (a directory prefix that begins with "--" is no directory a board uses).
+// What every program does first, before its own command line is looked at:
+// it takes its installed name, which its help, its version and every one of
+// its diagnostics start with, and answers the two questions --version and
+// --help, each as the only argument. Neither can be a real argument of the
+// door (a node number comes first) or of the picker (a directory prefix that
+// begins with "--" is no directory a board uses).
 #pragma once
 
 #include <string>
@@ -18,8 +20,9 @@ struct ProgramInfo {
 // The help text: the summary, the usage and the two questions.
 std::string ProgramHelp(const ProgramInfo& info);
 
-// Prints the version or the help text on standard output and returns true
+// Names the program by its installed name (ProgramName of platform.h), then
+// prints the version or the help text on standard output and returns true
 // when the command line is exactly one of the two questions.
-bool AnswerProgramQuestion(int argc, char** argv, const ProgramInfo& info);
+bool StartProgram(int argc, char** argv, const ProgramInfo& info);
 
 }  // namespace platform

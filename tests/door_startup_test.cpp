@@ -174,7 +174,8 @@ TEST_F(DoorStartup, EndsWithTheMessageOfWhatFailedFirst) {
     EXPECT_EQ(r.exitCode, c.exitCode);
     // One line on standard error says why: the line that did not open, or
     // the host file that could not be (failure_report_test.cpp has its words).
-    EXPECT_TRUE(r.errors.starts_with(c.lineComplains ? "fossil port " : "door: cannot open "))
+    EXPECT_TRUE(r.errors.starts_with(c.lineComplains ? "pelnix-door: fossil port "
+                                                     : "pelnix-door: cannot open "))
         << r.errors;
     EXPECT_EQ(std::count(r.errors.begin(), r.errors.end(), '\n'), 1) << r.errors;
   }

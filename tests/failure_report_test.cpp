@@ -83,8 +83,8 @@ TEST(FailureReport, NamesThePathAndTheReasonOnStandardError) {
              o.unsetEnv.push_back("RA");
            },
        .output = kConfigFailed,
-       .errors = "door: cannot open /CONFIG.RA for reading and writing: No such file or "
-                 "directory (RA is not set)\r\n",
+       .errors = "pelnix-door: cannot open /CONFIG.RA for reading and writing: No such file or "
+                 "directory (RA is not set)\n",
        .looksInTheRoot = true},
       {.what = "door: CONFIG.RA missing in the host directory RA names",
        .program = "door",
@@ -94,8 +94,8 @@ TEST(FailureReport, NamesThePathAndTheReasonOnStandardError) {
              d.Remove("CONFIG.RA");
            },
        .output = kConfigFailed,
-       .errors = "door: cannot open $D/CONFIG.RA for reading and writing: No such file or "
-                 "directory (RA is $D)\r\n"},
+       .errors = "pelnix-door: cannot open $D/CONFIG.RA for reading and writing: No such file or "
+                 "directory (RA is $D)\n"},
       {.what = "door: EXITINFO.BBS one byte short",
        .program = "door",
        .prepare =
@@ -106,8 +106,8 @@ TEST(FailureReport, NamesThePathAndTheReasonOnStandardError) {
        .reportDigits = "100",
        .reportFile = "door_startup.cpp",
        .exitCode = 100,
-       .errors = "door: cannot read $D/EXITINFO.BBS: holds 2362 bytes, shorter than its "
-                 "2363-byte record\r\n"},
+       .errors = "pelnix-door: cannot read $D/EXITINFO.BBS: holds 2362 bytes, shorter than its "
+                 "2363-byte record\n"},
       {.what = "door: EXITINFO.BBS missing, its directory found in another case",
        .program = "door",
        .prepare =
@@ -118,8 +118,9 @@ TEST(FailureReport, NamesThePathAndTheReasonOnStandardError) {
              o.args[2] = d.PathOf("NODE\\");
            },
        .output = kExitInfoFailed,
-       .errors = "door: cannot open $D/Node/EXITINFO.BBS for reading and writing: No such file "
-                 "or directory\r\n"},
+       .errors =
+           "pelnix-door: cannot open $D/Node/EXITINFO.BBS for reading and writing: No such file "
+           "or directory\n"},
       {.what = "door: entries file missing",
        .program = "door",
        .prepare =
@@ -131,25 +132,28 @@ TEST(FailureReport, NamesThePathAndTheReasonOnStandardError) {
        .reportDigits = "002",
        .reportFile = "remote.h",
        .exitCode = 2,
-       .errors = "door: cannot open $D/pelnix.dat for reading and writing: No such file or "
-                 "directory\r\n"},
+       .errors = "pelnix-door: cannot open $D/pelnix.dat for reading and writing: No such file or "
+                 "directory\n"},
       {.what = "door: a `none` line in a call at 2400",
        .program = "door",
        .prepare = [](const TempDir& d, RunOptions& o) { DoorOn(d, o, 2400); },
        .output = LossEnding(kHangUp),
-       .errors = "fossil port 1: FOSSIL_COM2=none: none serves local calls only (connect speed 0 "
-                 "in EXITINFO.BBS), but EXITINFO.BBS gives connect speed 2400\r\n"},
+       .errors = "pelnix-door: fossil port 1: FOSSIL_COM2=none: none serves local calls only "
+                 "(connect speed 0 "
+                 "in EXITINFO.BBS), but EXITINFO.BBS gives connect speed 2400\n"},
       {.what = "picker: settings file missing",
        .program = "picker",
        .prepare = [](const TempDir& d, RunOptions& o) { o.args = {d.Prefix()}; },
-       .errors = kSetMessage +
-                 "picker: cannot open $D/pelnix.set for reading: No such file or directory\r\n"},
+       .errors =
+           kSetMessage +
+           "pelnix-picker: cannot open $D/pelnix.set for reading: No such file or directory\n"},
       {.what = "picker: entries file of another name missing",
        .program = "picker",
        .prepare = [](const TempDir& d,
                      RunOptions& o) { PickerOn(d, o, "news.ans", "entries.txt"); },
-       .errors = kDatMessage +
-                 "picker: cannot open $D/entries.txt for reading: No such file or directory\r\n"},
+       .errors =
+           kDatMessage +
+           "pelnix-picker: cannot open $D/entries.txt for reading: No such file or directory\n"},
       {.what = "picker: display file a directory",
        .program = "picker",
        .prepare =
@@ -160,7 +164,7 @@ TEST(FailureReport, NamesThePathAndTheReasonOnStandardError) {
        .reportDigits = "005",
        .reportFile = "picker_main.cpp",
        .exitCode = 5,
-       .errors = "picker: cannot create $D/news.ans: Is a directory\r\n"},
+       .errors = "pelnix-picker: cannot create $D/news.ans: Is a directory\n"},
       {.what = "picker: display file in a missing directory",
        .program = "picker",
        .prepare = [](const TempDir& d,
@@ -168,7 +172,7 @@ TEST(FailureReport, NamesThePathAndTheReasonOnStandardError) {
        .reportDigits = "003",
        .reportFile = "picker_main.cpp",
        .exitCode = 3,
-       .errors = "picker: cannot create $D/gone/news.ans: No such file or directory\r\n"},
+       .errors = "pelnix-picker: cannot create $D/gone/news.ans: No such file or directory\n"},
       // The console's announcement has no line end, so one comes first.
       {.what = "picker: display file on a full device",
        .program = "picker",
@@ -177,8 +181,8 @@ TEST(FailureReport, NamesThePathAndTheReasonOnStandardError) {
        .reportDigits = "101",
        .reportFile = "picker_main.cpp",
        .exitCode = 101,
-       .errors = "Getting Number 1 Of 1\r\n"
-                 "picker: cannot write /dev/full: No space left on device\r\n"},
+       .errors = "Getting Number 1 Of 1\n"
+                 "pelnix-picker: cannot write /dev/full: No space left on device\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -217,11 +221,12 @@ TEST(FailureReport, FollowsStandardOutputOnASharedPipe) {
       {"picker: the report behind the announcement", "picker",
        [](const TempDir& d, RunOptions& o) { PickerOn(d, o, "/dev/full", "pelnix.dat"); },
        "Getting Number 1 Of 1", "101", 101,
-       "picker: cannot write /dev/full: No space left on device\r\n"},
+       "pelnix-picker: cannot write /dev/full: No space left on device\n"},
       {"door: the hang-up message", "door",
        [](const TempDir& d, RunOptions& o) { DoorOn(d, o, 2400); }, LossEnding(kHangUp), nullptr, 0,
-       "fossil port 1: FOSSIL_COM2=none: none serves local calls only (connect speed 0 in "
-       "EXITINFO.BBS), but EXITINFO.BBS gives connect speed 2400\r\n"},
+       "pelnix-door: fossil port 1: FOSSIL_COM2=none: none serves local calls only (connect speed "
+       "0 "
+       "in EXITINFO.BBS), but EXITINFO.BBS gives connect speed 2400\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);

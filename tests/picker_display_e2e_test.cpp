@@ -152,8 +152,8 @@ TEST_F(PickerDisplay, DisplayFileThatIsTheEntriesFileIs5) {
     RunResult r = Run();
     EXPECT_EQ(r.exitCode, 5);
     EXPECT_TRUE(IsReport(r.output, "005", "picker_main.cpp")) << r.output;
-    EXPECT_EQ(r.errors, "picker: cannot read " + dir.PathOf("pelnix.dat") +
-                            ": it is also the display file, which would replace it\r\n");
+    EXPECT_EQ(r.errors, "pelnix-picker: cannot read " + dir.PathOf("pelnix.dat") +
+                            ": it is also the display file, which would replace it\n");
     EXPECT_EQ(dir.Read("pelnix.dat"), entries);
     EXPECT_EQ(NewFiles(), std::vector<string>{});
   }

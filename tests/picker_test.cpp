@@ -149,8 +149,8 @@ TEST_F(PickerRun, FilesThatCannotBeReadGetTheirMessage) {
     fresh.Write("news.ans", "the display as it was");
     RunResult r = RunIn(fresh);
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.errors, c.message + "picker: cannot open " + fresh.PathOf(c.file) +
-                            " for reading: " + c.reason + "\r\n");
+    EXPECT_EQ(r.errors, c.message + "pelnix-picker: cannot open " + fresh.PathOf(c.file) +
+                            " for reading: " + c.reason + "\n");
     EXPECT_EQ(r.output, "");
     EXPECT_EQ(fresh.Read("news.ans"), "the display as it was");
   }
@@ -162,8 +162,8 @@ TEST_F(PickerRun, DisplayFileInAMissingDirectoryIs3) {
   RunResult r = Run();
   EXPECT_EQ(r.exitCode, 3);
   EXPECT_TRUE(IsReport(r.output, "003")) << r.output;
-  EXPECT_EQ(r.errors, "picker: cannot create " + dir.PathOf("gone/news.ans") +
-                          ": No such file or directory\r\n");
+  EXPECT_EQ(r.errors, "pelnix-picker: cannot create " + dir.PathOf("gone/news.ans") +
+                          ": No such file or directory\n");
   EXPECT_FALSE(dir.Exists("gone"));
 }
 
@@ -178,9 +178,9 @@ TEST_F(PickerRun, ReadOnlyDisplayFileIs5) {
   EXPECT_EQ(r.exitCode, 5);
   EXPECT_TRUE(IsReport(r.output, "005")) << r.output;
   // Root meets the immutable flag, anyone else the permission bits.
-  EXPECT_EQ(r.errors, "picker: cannot create " + dir.PathOf("news.ans") + ": " +
+  EXPECT_EQ(r.errors, "pelnix-picker: cannot create " + dir.PathOf("news.ans") + ": " +
                           (geteuid() == 0 ? "Operation not permitted" : "Permission denied") +
-                          "\r\n");
+                          "\n");
   EXPECT_EQ(dir.Read("news.ans"), "protected");
 }
 
@@ -206,7 +206,7 @@ TEST_F(PickerRun, ReadFailuresEndTheRunWithTheirCode) {
     EXPECT_EQ(r.exitCode, 162);
     EXPECT_TRUE(IsReport(r.output, "162")) << r.output;
     string tried = c.settingsFail ? fresh.PathOf("pelnix.set") : "/proc/self/mem";
-    EXPECT_EQ(r.errors, "picker: cannot read " + tried + ": Input/output error\r\n");
+    EXPECT_EQ(r.errors, "pelnix-picker: cannot read " + tried + ": Input/output error\n");
     // The display file keeps its text: the new one never took its place.
     EXPECT_EQ(fresh.Read("news.ans"), "before");
   }

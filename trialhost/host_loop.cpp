@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/child_process.h"
+#include "platform/platform.h"
 #include "trialhost/door_plan.h"
 #include "trialhost/drop_file_writer.h"
 #include "trialhost/host_log.h"
@@ -96,7 +97,8 @@ void SendQuietly(int socket, const void* bytes, std::size_t size) {
 // cannot be run ends its child with exit code 127 and says so on the
 // child's standard error.
 pid_t Start(ChildPlan plan) {
-  plan.failureText = "trialhost: cannot run " + plan.program + " in " + plan.directory + "\n";
+  plan.failureText = std::string(platform::ProgramName()) + ": cannot run " + plan.program +
+                     " in " + plan.directory + "\n";
   return platform::StartChild(plan);
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/error_line.h"
 #include "platform/program_info.h"
 #include "platform/standard_streams.h"
 #include "trialhost/host_log.h"
@@ -42,8 +43,7 @@ int Listen(const HostOptions& options) {
   addrinfo* found = nullptr;
   const std::string port = std::to_string(options.port);
   if (const int error = getaddrinfo(options.address.c_str(), port.c_str(), &hints, &found)) {
-    std::fprintf(stderr, "trialhost: no address %s: %s\n", options.address.c_str(),
-                 gai_strerror(error));
+    platform::WriteErrorLine("no address " + options.address + ": " + gai_strerror(error));
     return -1;
   }
   int listener = -1;
@@ -53,8 +53,8 @@ int Listen(const HostOptions& options) {
     const int on = 1;
     setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     if (bind(listener, a->ai_addr, a->ai_addrlen) != 0 || listen(listener, 64) != 0) {
-      std::fprintf(stderr, "trialhost: cannot listen on %s port %s: %s\n", options.address.c_str(),
-                   port.c_str(), std::strerror(errno));
+      platform::WriteErrorLine("cannot listen on " + options.address + " port " + port + ": " +
+                               std::strerror(errno));
       close(listener);
       listener = -1;
       continue;
@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
   // So that no socket or log file of ours is mistaken for a standard stream
   // by a child.
   platform::KeepStandardStreamsOpen();
-  if (platform::AnswerProgramQuestion(argc, argv, kTrialHostInfo)) return 0;
+  if (platform::StartProgram(argc, argv, kTrialHostInfo)) return 0;
   std::vector<std::string_view> args(argv + 1, argv + argc);
   const OptionsResult parsed = ParseHostOptions(args);
   if (parsed.help) {
@@ -98,8 +98,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!parsed.error.empty()) {
-    std::fprintf(stderr, "trialhost: %s\n%s", parsed.error.c_str(),
-                 platform::ProgramHelp(kTrialHostInfo).c_str());
+    platform::WriteErrorLine(parsed.error);
+    std::fputs(platform::ProgramHelp(kTrialHostInfo).c_str(), stderr);
     return 2;
   }
   const HostOptions& options = parsed.options;
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
   HostPaths paths;
   std::vector<std::string> warnings;
   if (const std::string error = PrepareHostPaths(options, paths, warnings); !error.empty()) {
-    std::fprintf(stderr, "trialhost: %s\n", error.c_str());
+    platform::WriteErrorLine(error);
     return 1;
   }
   for (const std::string& warning : warnings) LogLine("warning: " + warning);
