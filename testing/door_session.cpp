@@ -44,8 +44,9 @@ DoorSession::DoorSession(const DoorDirectory& dir)
     : DoorSession(dir, {"1", "2", dir.Prefix(), dir.Prefix()}) {}
 
 DoorSession::DoorSession(const std::string& program, const DoorDirectory& dir,
-                         const std::vector<std::string>& args, const std::vector<std::string>& env)
-    : door_(StartDoor(program, args, dir, env, true)) {}
+                         const std::vector<std::string>& args, const std::vector<std::string>& env,
+                         bool rawConsole)
+    : door_(StartDoor(program, args, dir, env, rawConsole)) {}
 
 DoorSession::~DoorSession() {
   if (door_.pid > 0) platform::KillChild(door_.pid);

@@ -36,9 +36,10 @@ class DoorSession {
   // The usual call: node 1, port 2, both files in the directory.
   explicit DoorSession(const DoorDirectory& dir);
   // Starts another program the same way, one that becomes the door (the
-  // bridge, which replaces itself with it).
+  // bridge, which replaces itself with it, or a shell that starts it).
   DoorSession(const std::string& program, const DoorDirectory& dir,
-              const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+              const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+              bool rawConsole = true);
   ~DoorSession();
   DoorSession(const DoorSession&) = delete;
   DoorSession& operator=(const DoorSession&) = delete;
