@@ -114,8 +114,10 @@ HostFiles PrepareHostFiles(const std::string& dropDir, uint8_t node, uint16_t co
 
   const std::string name = PrivateDirName(node);
   const std::string path = dropDir + name + "/";
+  // A path the door could not take is a bad command line, as it is for the
+  // sysop's own directories, whichever of the bridge's paths it comes from.
   if (std::string problem = platform::DoorNameProblem(path, kLongestHostName); !problem.empty()) {
-    files.failure = Refused(problem);
+    files.failure = {kExitUsage, std::move(problem)};
     return files;
   }
   const int dirFd = OpenPrivateDir(dropDir, name, path, files.failure);

@@ -140,18 +140,34 @@ TEST(HostFiles, RefusesAnotherUsersDirectory) {
 }
 
 TEST(HostFiles, RefusesPathsTheDoorCannotTake) {
+  // A path the door could not take is a bad command line (64), like the
+  // sysop's own directories; a directory that is not there is the host
+  // files' failure (70).
+  struct Case {
+    const char* name;
+    std::string dropDir;
+    bool made;
+    int exitCode;
+    const char* says;
+  };
   TempDir node;
-  const std::string deep = node.Prefix() + std::string(50, 'n') + "/";
-  fs::create_directories(deep);
-  const HostFiles files = PrepareHostFiles(deep, 1, 2400, "", "");
-  EXPECT_EQ(files.failure.exitCode, kExitHostFiles);
-  EXPECT_NE(files.failure.message.find("longer than 79 characters"), std::string::npos);
-  EXPECT_TRUE(fs::is_empty(deep)) << "nothing made";
-
-  const HostFiles missing = PrepareHostFiles(node.Prefix() + "gone/", 1, 2400, "", "");
-  EXPECT_EQ(missing.failure.exitCode, kExitHostFiles);
-  EXPECT_NE(missing.failure.message.find("cannot open the drop file's directory"),
-            std::string::npos);
+  const Case kCases[] = {
+      {"too long", node.Prefix() + std::string(50, 'n') + "/", true, kExitUsage,
+       "longer than 79 characters"},
+      {"a blank in it", node.Prefix() + "node 1/", true, kExitUsage, "holds a blank"},
+      {"not there", node.Prefix() + "gone/", false, kExitHostFiles,
+       "cannot open the drop file's directory"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    if (c.made) fs::create_directories(c.dropDir);
+    const HostFiles files = PrepareHostFiles(c.dropDir, 1, 2400, "", "");
+    EXPECT_EQ(files.failure.exitCode, c.exitCode);
+    EXPECT_NE(files.failure.message.find(c.says), std::string::npos) << files.failure.message;
+    if (c.made) {
+      EXPECT_TRUE(fs::is_empty(c.dropDir)) << "nothing made";
+    }
+  }
 }
 
 }  // namespace
