@@ -7,6 +7,7 @@
 
 #include "common/io_error.h"
 #include "common/line_end_count.h"
+#include "platform/dos_codes.h"
 #include "platform/platform.h"
 
 namespace {
@@ -70,14 +71,19 @@ inline bool Fetch(TextFile& file) { return file.position < file.fill || Refill(f
 
 // Hands the collected bytes to the operating system. A device may take fewer
 // bytes without that being a failure; a disk file may not.
-void WriteOut(TextFile& file) {
-  if (file.fill == 0) return;
-  platform::IoResult r = TheFiles().Write(file.handle, file.buffer, file.fill);
+void WriteOut(TextFile& file, const uint8_t* bytes, std::size_t count) {
+  if (count == 0) return;
+  platform::IoResult r = TheFiles().Write(file.handle, bytes, count);
   if (r.code != 0) {
     SetIoError(r.code);
-  } else if (!file.isDevice && r.count < file.fill) {
-    SetIoError(101);
+  } else if (!file.isDevice && r.count < count) {
+    SetIoError(platform::kDosDiskFull);
   }
+}
+
+// The collected bytes.
+void WriteOut(TextFile& file) {
+  WriteOut(file, file.buffer, file.fill);
   file.fill = 0;
 }
 
@@ -279,10 +285,35 @@ void SeekText(TextFile& file, uint64_t offset) {
   file.bufferOffset = offset;
 }
 
+// Makes the next byte available at the position, reading on when the
+// buffer is used up; false at the end of the data, while a failure is
+// pending, and when the file is not open for reading (whose code it sets).
 bool FetchByte(TextFile& file) { return ReadAllowed(file) && Fetch(file); }
+
+uint8_t ReadChar(TextFile& file) {
+  return FetchByte(file) ? file.buffer[file.position++] : kEndMarker;
+}
+
+bool AtEndOfFile(TextFile& file) {
+  return !FetchByte(file) || file.buffer[file.position] == kEndMarker;
+}
+
+std::size_t ReadRun(TextFile& file, const uint8_t*& run, std::size_t most) {
+  if (!FetchByte(file)) return 0;
+  std::size_t count = std::min(LineLimit(file) - file.position, most);
+  run = file.buffer + file.position;
+  file.position += count;
+  return count;
+}
 
 void WriteBytes(TextFile& file, const uint8_t* bytes, std::size_t count) {
   if (!WriteAllowed(file)) return;
+  // Written through with nothing collected: handed over as they are, in
+  // one write, as the pieces of the buffer would hand them over.
+  if (file.writeThrough && file.fill == 0) {
+    WriteOut(file, bytes, count);
+    return;
+  }
   for (std::size_t i = 0; i < count && PendingIoError == 0; ++i) {
     file.buffer[file.fill++] = bytes[i];
     if (file.fill == TextFile::kWriteBufferSize) WriteOut(file);

@@ -76,39 +76,23 @@ uint64_t TextPosition(const TextFile& file);
 // Moves a disk file open for reading to byte `offset`, as if it had been
 // read up to there (an offset TextPosition gave, where a line starts).
 void SeekText(TextFile& file, uint64_t offset);
-// Makes the next byte available at the position, reading on when the
-// buffer is used up; false at the end of the data, while a failure is
-// pending, and when the file is not open for reading (whose code it sets).
-bool FetchByte(TextFile& file);
-// Inline, so a screen shown byte by byte reads its bytes without a call:
-// only an empty buffer or a broken rule goes to FetchByte.
-inline bool ByteAhead(TextFile& file) {
-  return (file.mode == FileMode::kReading && PendingIoError == 0 && file.position < file.fill) ||
-         FetchByte(file);
-}
 // The next byte whatever it is; 0x1A at the end.
-inline uint8_t ReadChar(TextFile& file) {
-  return ByteAhead(file) ? file.buffer[file.position++] : TextFile::kEndMarker;
-}
+uint8_t ReadChar(TextFile& file);
 // True at the end of the file or before a 0x1A byte.
-inline bool AtEndOfFile(TextFile& file) {
-  return !ByteAhead(file) || file.buffer[file.position] == TextFile::kEndMarker;
-}
+bool AtEndOfFile(TextFile& file);
+// The bytes ahead, as a loop of AtEndOfFile and ReadChar takes them, up to
+// the next 0x1A or the end of what one read brought in, at most `most` of
+// them: `run` points at them in the file's buffer, valid until the next
+// call on the file. 0 where AtEndOfFile is true, also when a read failed
+// (its code is then pending).
+std::size_t ReadRun(TextFile& file, const uint8_t*& run, std::size_t most);
 
 void WriteText(TextFile& file, const ShortText& text);
 void WriteLineEnd(TextFile& file);
 // The bytes as they are.
 void WriteBytes(TextFile& file, const uint8_t* bytes, std::size_t count);
-// One byte, as WriteText of a one-character text writes it. A file written
-// through (nothing stays in its own buffer) whose files hold its bytes in
-// memory, the door's local screen, takes it there without a call.
-inline void WriteChar(TextFile& file, uint8_t c) {
-  if (file.writeThrough && file.mode == FileMode::kWriting && PendingIoError == 0 &&
-      platform::TheFiles().HoldByte(file.handle, c)) {
-    return;
-  }
-  WriteBytes(file, &c, 1);
-}
+// One byte, as WriteText of a one-character text writes it.
+inline void WriteChar(TextFile& file, uint8_t c) { WriteBytes(file, &c, 1); }
 
 // The console: open for writing for the whole run, written out at the end of
 // every write. The door's is standard output, the picker's standard error.

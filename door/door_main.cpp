@@ -4,6 +4,7 @@
 // or write ends the run at the next output, with its code.
 #include "door/door_main.h"
 
+#include <cstddef>
 #include <cstdint>
 
 #include "common/ansi.h"
@@ -52,20 +53,20 @@ void ReadControlFile() {
   CheckIo();
 }
 
-// Byte by byte, each a send of its own with its carrier test; AtEndOfFile is
-// also true before the first 0x1A, so the marker and what follows it are
-// never shown.
+// In runs, each with its carrier test, that both sides receive as they
+// would receive each byte sent alone with its own (remote.h SendRun); a run
+// ends where AtEndOfFile would turn true, so the first 0x1A and what
+// follows it are never shown.
 void ShowScreenFile() {
   NameTextFile(ScreenFile, DoorFileName("pelnix.ans"));
   OpenForReading(ScreenFile);
   ClearScreen();
   for (;;) {
-    bool atEnd = AtEndOfFile(ScreenFile);
+    const uint8_t* run = nullptr;
+    std::size_t count = ReadRun(ScreenFile, run, RunRoom());
     CheckIo();
-    if (atEnd) break;
-    uint8_t c = ReadChar(ScreenFile);
-    CheckIo();
-    SendChar(c);
+    if (count == 0) break;
+    SendRun(run, count);
   }
   CloseTextFile(ScreenFile);
   CheckIo();

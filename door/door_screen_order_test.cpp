@@ -16,6 +16,7 @@
 #include "platform/console_output.h"
 #include "platform/dos_codes.h"
 #include "platform/fossil_line.h"
+#include "platform/output_order.h"
 #include "testing/door_screen_bytes.h"
 #include "testing/fake_platform.h"
 #include "testing/fossil_line_fixture.h"
@@ -55,13 +56,6 @@ class LocalScreen final : public platform::ForwardingFiles {
   std::string callerHad;  // at the hang-up
 };
 
-// What goes out before the line's held bytes: the local screen's.
-platform::HeldConsoleFiles* heldScreen = nullptr;
-bool ScreenFirst() {
-  heldScreen->Flush();
-  return !heldScreen->Failed();
-}
-
 class DoorScreenOrderTest : public ::testing::Test {
  protected:
   DoorScreenOrderTest() {
@@ -80,13 +74,12 @@ class DoorScreenOrderTest : public ::testing::Test {
     fake_.environment.values["FOSSIL_COM2"] = "fd:" + std::to_string(door_);
     platform::ThePlatform().line = &platform::FossilLine();
     platform::ThePlatform().files = &held_;
-    heldScreen = &held_;
-    platform::PutOutBeforeTheLine(ScreenFirst);
+    platform::TheOutputOrder().SetLocalScreen(&held_);
     OpenConsole(platform::kStandardOutput);
     EXPECT_EQ(OpenRemotePort(), 0x1954);
   }
   ~DoorScreenOrderTest() override {
-    platform::PutOutBeforeTheLine(nullptr);
+    platform::TheOutputOrder().SetLocalScreen(nullptr);
     platform::RestoreFossilLine();
     if (local_.callerFd >= 0) close(local_.callerFd);
     close(door_);

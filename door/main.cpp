@@ -3,7 +3,6 @@
 #include "common/text_file.h"
 #include "door/door_main.h"
 #include "doorkit/door_startup.h"
-#include "platform/console_output.h"
 #include "platform/platform.h"
 #include "platform/posix_platform.h"
 #include "platform/program_info.h"

@@ -99,7 +99,8 @@ TEST_F(RemoteTest, PendingFailureStopsOutputBeforeItsFirstCharacter) {
     kit.files.output.clear();
     PendingIoError = 2;
     EXPECT_EQ(platform::RunToEnd(c.output), 2);
-    EXPECT_TRUE(kit.files.output.starts_with("Runtime error 002 at remote.h:")) << kit.files.output;
+    EXPECT_TRUE(kit.files.output.starts_with("Runtime error 002 at remote.cpp:"))
+        << kit.files.output;
     EXPECT_TRUE(kit.files.output.ends_with("\r\n"));
     EXPECT_EQ(kit.files.output.find('\n'), kit.files.output.size() - 1);
     EXPECT_EQ(kit.line.sent, "");

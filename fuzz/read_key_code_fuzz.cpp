@@ -54,6 +54,10 @@ class CheckedLine : public platform::Line {
     return line_.Status(port);
   }
   void Send(uint16_t port, uint8_t byte) override { line_.Send(port, byte); }
+  void SendBytes(uint16_t port, const uint8_t* bytes, std::size_t count) override {
+    line_.SendBytes(port, bytes, count);
+  }
+  std::size_t TransmitRoom(uint16_t port) override { return line_.TransmitRoom(port); }
   uint8_t Receive(uint16_t port) override {
     if (!byteSeen_) Fail("a byte read from the line before a look-ahead found one");
     byteSeen_ = false;

@@ -1,20 +1,10 @@
-// The held console output of console_output.h and the run's one instance,
-// flushed by WaitForInput and by a restore hook on every way out.
+// The held console output of console_output.h.
 #include "platform/console_output.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <optional>
 
 #include "platform/cp437.h"
-#include "platform/error_line.h"
-#include "platform/fossil_line.h"
-#include "platform/local_charset.h"
-#include "platform/restore_hooks.h"
 
 namespace platform {
 
@@ -26,16 +16,20 @@ IoResult HeldConsoleFiles::Read(FileHandle h, uint8_t* buffer, std::size_t size)
 IoResult HeldConsoleFiles::Write(FileHandle h, const uint8_t* bytes, std::size_t size) {
   if (h != kStandardOutput) return inner_.Write(h, bytes, size);
   for (std::size_t taken = 0; taken < size && failure_ == 0;) {
-    std::size_t n = std::min(size - taken, kConsoleBufferSize - Count());
-    std::memcpy(roomNext_, bytes + taken, n);
-    roomNext_ += n;
+    std::size_t n = std::min(size - taken, kConsoleBufferSize - count_);
+    std::memcpy(held_ + count_, bytes + taken, n);
+    count_ += n;
     taken += n;
-    if (Count() == kConsoleBufferSize) Flush();
+    if (count_ == kConsoleBufferSize) Flush();
   }
   uint16_t code = failure_;
   failure_ = 0;
-  OpenRoom();
   return {code == 0 ? size : 0, code};
+}
+
+std::size_t HeldConsoleFiles::WriteRoom(FileHandle h) {
+  if (h != kStandardOutput) return inner_.WriteRoom(h);
+  return kConsoleBufferSize - count_;
 }
 
 uint16_t HeldConsoleFiles::Seek(FileHandle h, uint64_t position) {
@@ -74,13 +68,12 @@ uint16_t HeldConsoleFiles::Sync(FileHandle h) {
 }
 
 void HeldConsoleFiles::Flush() {
-  if (Count() == 0 || flushing_) return;
+  if (count_ == 0 || flushing_) return;
   flushing_ = 1;
   IoResult r = WriteHeld();
-  roomNext_ = held_;
+  count_ = 0;
   if (r.code != 0) failed_ = true;
   if (r.code != 0 && failure_ == 0) failure_ = r.code;
-  OpenRoom();
   flushing_ = 0;
 }
 
@@ -105,9 +98,9 @@ IoResult HeldConsoleFiles::WriteOut(const uint8_t* bytes, std::size_t size) {
 }
 
 IoResult HeldConsoleFiles::WriteHeld() {
-  if (!utf8_) return WriteOut(held_, Count());
+  if (!utf8_) return WriteOut(held_, count_);
   std::size_t size = 0;
-  for (std::size_t i = 0; i < Count(); ++i) {
+  for (std::size_t i = 0; i < count_; ++i) {
     if (held_[i] < 0x80) {
       shown_[size++] = held_[i];
     } else {
@@ -119,58 +112,6 @@ IoResult HeldConsoleFiles::WriteHeld() {
 
 void HeldConsoleFiles::FlushIfConsole(FileHandle h) {
   if (h == kStandardOutput) Flush();
-}
-
-namespace {
-
-// Static storage, so the end-of-run hook can reach it from a signal handler.
-std::optional<HeldConsoleFiles> heldConsole;
-
-// Waits for standard output to take bytes, without ever changing its mode:
-// the board shares that descriptor. A poll that fails says nothing of the
-// screen; the write that follows finds out.
-bool StandardOutputWritable(int timeoutMs) {
-  pollfd p = {kStandardOutput, POLLOUT, 0};
-  int ready;
-  do {
-    ready = poll(&p, 1, timeoutMs);
-  } while (ready < 0 && errno == EINTR);
-  return ready != 0;
-}
-
-constexpr char kGivenUpLine[] =
-    "local screen: it took no output for 5 seconds while the caller was on the line; "
-    "what the door showed from then on reached the caller only";
-
-// The end of the run: what is held goes out, and a screen given up is told
-// of on standard error, if that takes the line at once (it may be the same
-// stopped pipe). Async-signal-safe.
-void EndConsoleOutput() {
-  FlushConsoleOutput();
-  if (!heldConsole || !heldConsole->GivenUp()) return;
-  pollfd p = {kStandardError, POLLOUT, 0};
-  if (poll(&p, 1, 0) == 1 && (p.revents & POLLOUT)) WriteErrorLine(kGivenUpLine);
-}
-
-}  // namespace
-
-void HoldConsoleOutput() {
-  if (heldConsole) return;
-  heldConsole.emplace(*ThePlatform().files);
-  heldConsole->ShowCp437AsUtf8(LocalTerminalSpeaksUtf8(kStandardOutput));
-  heldConsole->GiveUpWhen({FossilLineHasLiveCaller, StandardOutputWritable});
-  ThePlatform().files = &*heldConsole;
-  PutOutBeforeTheLine(PutConsoleOutputFirst);
-  AddRestoreHook(EndConsoleOutput);
-}
-
-void FlushConsoleOutput() {
-  if (heldConsole) heldConsole->Flush();
-}
-
-bool PutConsoleOutputFirst() {
-  FlushConsoleOutput();
-  return !heldConsole || !heldConsole->Failed();
 }
 
 }  // namespace platform

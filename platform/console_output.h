@@ -12,9 +12,8 @@
 // 128-255 go out as the UTF-8 of the CP437 characters they stand for, so
 // the screen shows the door's box drawing and its 0xFE as they are meant.
 //
-// The local screen's bytes go out before the caller's (fossil_line.h
-// PutOutBeforeTheLine): once the local screen has failed, the caller gets
-// nothing more, and the failure ends the run at the next write. While a
+// The local screen's bytes go out before the caller's (output_order.h): once the local screen has
+// failed, the caller gets nothing more, and the failure ends the run at the next write. While a
 // caller is live, a local screen that takes no output for
 // kConsoleGiveUpMs (a pipe whose reader stopped) is given up rather than
 // left to hold the caller: its output is dropped from then on, and one line
@@ -49,18 +48,12 @@ struct ConsoleGiveUp {
 
 // Forwards every call to the files it wraps, but holds what is written to
 // standard output; every other call on standard output first writes out
-// what is held. The held bytes' buffer is the room HoldByte appends to, so
-// the kit shows a screen byte by byte without a call per byte; the last
-// place is left to Write, which puts the full buffer out, and while a
-// failure waits to be answered there is no room, so that the next byte's
-// Write answers it.
+// what is held. The write that fills the buffer puts it out, and a failure
+// met when held bytes go out is the answer of that write, or else of the
+// next one.
 class HeldConsoleFiles final : public ForwardingFiles {
  public:
-  explicit HeldConsoleFiles(Files& inner) : ForwardingFiles(inner) {
-    roomHandle_ = kStandardOutput;
-    roomNext_ = held_;
-    OpenRoom();
-  }
+  explicit HeldConsoleFiles(Files& inner) : ForwardingFiles(inner) {}
   HeldConsoleFiles(const HeldConsoleFiles&) = delete;
   HeldConsoleFiles& operator=(const HeldConsoleFiles&) = delete;
 
@@ -82,6 +75,8 @@ class HeldConsoleFiles final : public ForwardingFiles {
   uint16_t Lock(FileHandle h) override;
   uint16_t Unlock(FileHandle h) override;
   uint16_t Sync(FileHandle h) override;
+  // For standard output, the buffer's room.
+  std::size_t WriteRoom(FileHandle h) override;
 
   // Writes the held bytes out; does nothing when it interrupted itself (a
   // signal's end-of-run flush during a flush).
@@ -89,10 +84,6 @@ class HeldConsoleFiles final : public ForwardingFiles {
 
  private:
   void FlushIfConsole(FileHandle h);
-  // The bytes held, which end at the room's next place.
-  std::size_t Count() const { return static_cast<std::size_t>(roomNext_ - held_); }
-  // Room up to the buffer's last place, none while a failure waits.
-  void OpenRoom() { roomEnd_ = failure_ == 0 ? held_ + kConsoleBufferSize - 1 : roomNext_; }
 
   // The held bytes, in UTF-8 when utf8_, written out at once.
   IoResult WriteHeld();
@@ -101,6 +92,7 @@ class HeldConsoleFiles final : public ForwardingFiles {
   IoResult WriteOut(const uint8_t* bytes, std::size_t size);
 
   uint8_t held_[kConsoleBufferSize] = {};
+  std::size_t count_ = 0;  // bytes held
   bool utf8_ = false;
   // Every CP437 character lies in the first 64K code points, which UTF-8
   // writes in at most three bytes.
@@ -111,14 +103,5 @@ class HeldConsoleFiles final : public ForwardingFiles {
   ConsoleGiveUp giveUp_;
   volatile sig_atomic_t flushing_ = 0;
 };
-
-// Puts the bound files behind one HeldConsoleFiles for the rest of the run
-// and registers its end-of-run flush (the door only).
-void HoldConsoleOutput();
-// Writes out what that one holds; nothing before HoldConsoleOutput.
-void FlushConsoleOutput();
-// FlushConsoleOutput, then whether the caller may get what the line holds:
-// false once the local screen has failed.
-bool PutConsoleOutputFirst();
 
 }  // namespace platform

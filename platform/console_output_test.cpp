@@ -30,6 +30,7 @@ class RecordingFiles : public Files {
   uint16_t Truncate(FileHandle h, uint64_t) override { return Note("truncate", h); }
   uint16_t Close(FileHandle h) override { return Note("close", h); }
   bool IsCharacterDevice(FileHandle) override { return true; }
+  std::size_t WriteRoom(FileHandle) override { return kNothingHeld; }
   uint16_t Lock(FileHandle h) override { return Note("lock", h); }
   uint16_t Unlock(FileHandle h) override { return Note("unlock", h); }
   uint16_t TryLock(FileHandle h) override { return Note("trylock", h); }
@@ -150,45 +151,34 @@ TEST(ConsoleOutput, AFailedFlushIsTheAnswerOfTheNextWriteOnly) {
   EXPECT_EQ(inner.writes, (std::vector<W>{{kStandardOutput, "y"}}));
 }
 
-// The room the kit appends to without a call is the held buffer itself:
-// bytes put there and bytes written come out in the order given, only for
-// standard output, and the buffer's last place is left to Write, which puts
-// the full buffer out.
-TEST(ConsoleOutput, BytesHeldWithoutACallGoOutInOrderWithWrittenOnes) {
+// The room is what the buffer has left for standard output, and a write
+// that fills it puts the buffer out at its end, never before; other
+// handles hold nothing.
+TEST(ConsoleOutput, TheRoomLeftIsWhatAWriteTakesBeforeTheBufferGoesOut) {
   RecordingFiles inner;
   HeldConsoleFiles held(inner);
-  EXPECT_FALSE(held.HoldByte(kStandardError, 'e'));
-  EXPECT_FALSE(held.HoldByte(7, 'f'));
-  EXPECT_TRUE(held.HoldByte(kStandardOutput, 'a'));
-  WriteText(held, kStandardOutput, "bc");
-  EXPECT_TRUE(held.HoldByte(kStandardOutput, 'd'));
-  held.Flush();
+  EXPECT_EQ(held.WriteRoom(kStandardError), Files::kNothingHeld);
+  EXPECT_EQ(held.WriteRoom(kStandardOutput), kConsoleBufferSize);
+  WriteText(held, kStandardOutput, "abc");
+  EXPECT_EQ(held.WriteRoom(kStandardOutput), kConsoleBufferSize - 3);
+  const std::string rest(kConsoleBufferSize - 3, 'x');
+  WriteText(held, kStandardOutput, rest);
   using W = RecordingFiles::Written;
-  EXPECT_EQ(inner.writes, (std::vector<W>{{kStandardOutput, "abcd"}}));
-
-  inner.writes.clear();
-  std::size_t taken = 0;
-  while (held.HoldByte(kStandardOutput, 'x')) ++taken;
-  EXPECT_EQ(taken, kConsoleBufferSize - 1);
-  EXPECT_TRUE(inner.writes.empty());
-  WriteText(held, kStandardOutput, "y");
-  EXPECT_EQ(inner.writes,
-            (std::vector<W>{{kStandardOutput, std::string(kConsoleBufferSize - 1, 'x') + "y"}}));
-  EXPECT_TRUE(held.HoldByte(kStandardOutput, 'z'));
+  EXPECT_EQ(inner.writes, (std::vector<W>{{kStandardOutput, "abc" + rest}}));
+  EXPECT_EQ(held.WriteRoom(kStandardOutput), kConsoleBufferSize);
 }
 
-// While a failed flush waits to be answered there is no room, so the next
-// byte goes to Write, which answers it; the room is back after that.
-TEST(ConsoleOutput, AFailedFlushLeavesNoRoomUntilAWriteAnswersIt) {
+// A failed flush is answered by the next write, which takes nothing; the
+// one after it is held again.
+TEST(ConsoleOutput, AFailedFlushIsAnsweredByTheNextWrite) {
   RecordingFiles inner;
   HeldConsoleFiles held(inner);
-  EXPECT_TRUE(held.HoldByte(kStandardOutput, 'l'));
+  WriteText(held, kStandardOutput, "l");
   inner.failCode = 162;
   held.Flush();
   inner.failCode = 0;
-  EXPECT_FALSE(held.HoldByte(kStandardOutput, 'x'));
   EXPECT_EQ(WriteText(held, kStandardOutput, "x").code, 162);
-  EXPECT_TRUE(held.HoldByte(kStandardOutput, 'y'));
+  EXPECT_EQ(WriteText(held, kStandardOutput, "y").code, 0);
   held.Flush();
   using W = RecordingFiles::Written;
   EXPECT_EQ(inner.writes, (std::vector<W>{{kStandardOutput, "y"}}));

@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <csignal>
 
-#include "platform/console_output.h"
+#include "platform/output_order.h"
 
 namespace platform {
 namespace {
@@ -76,7 +76,7 @@ std::string_view ErrorLineEnd(FileHandle h) {
 }
 
 void WriteErrorLine(std::string_view text) {
-  FlushConsoleOutput();
+  TheOutputOrder().FlushLocalScreen();
   const std::string_view end = ErrorLineEnd(kStandardError);
   const std::string_view name = ProgramName();
   iovec parts[] = {

@@ -1,14 +1,9 @@
 // The FOSSIL stand-in of fossil_line.h over the line backends.
 //
-// The kit asks for the status before every character it sends and with
-// every poll, so the status is answered from what the line already knows:
-// the carrier is looked at again only after something may have changed it.
-// That is bytes put on the wire (a write that succeeds tells nothing of the
-// other side), a wait whose descriptor reported a hang-up (from then on
-// every status looks), and on a line whose descriptor does not report one
-// (a modem's DCD) every wait and, while no wait comes, every poll interval;
-// a wait whose descriptor reported nothing vouches for the carrier again. A
-// look or write that finds the line hung up settles the carrier for good.
+// Every status request looks at the carrier: the kit asks once per text or
+// run of a screen and once per poll, so a look costs little, and no answer
+// can be stale. A look or write that finds the line hung up settles the
+// carrier for good.
 //
 // The Enter rule (enter_key.h) applies to what every line receives. The
 // kit's look-ahead leaves the byte on the line where the line can look
@@ -19,10 +14,11 @@
 #include "platform/fossil_line.h"
 
 #include <poll.h>
-#include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -30,6 +26,7 @@
 #include "platform/error_line.h"
 #include "platform/line_backend.h"
 #include "platform/line_choice.h"
+#include "platform/output_order.h"
 #include "platform/restore_hooks.h"
 #include "platform/terminal_keyboard.h"
 
@@ -45,12 +42,6 @@ constexpr uint16_t kNoSuchPort = 0xFFFF;
 constexpr int kFinalFlushWaitMs = 2000;
 // How often a Receive that waits looks at the carrier.
 constexpr int kReceivePollMs = 100;
-
-uint64_t CoarseMs() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
-  return static_cast<uint64_t>(t.tv_sec) * 1000 + static_cast<uint64_t>(t.tv_nsec) / 1000000;
-}
 
 void Complain(uint16_t port, const std::string& source, const std::string& why) {
   std::string line = "fossil port " + std::to_string(port) + ": ";
@@ -80,13 +71,8 @@ LineBackend* OpenChoice(const LineChoice& choice, std::string& why) {
   return nullptr;
 }
 
-// What goes out before the line's held bytes (PutOutBeforeTheLine).
-bool (*putOutFirst)() = nullptr;
-
-class FossilDriver final : public Line {
+class FossilDriver final : public Line, public WatchedLine {
  public:
-  FossilDriver() { txNext_ = tx_; }
-
   uint16_t Initialise(uint16_t port) override {
     if (backend_.load() != nullptr) {
       if (port == port_) return kOpened;
@@ -124,17 +110,13 @@ class FossilDriver final : public Line {
     // A board that uses no line hands its caller over on standard input.
     PosixKeyboard().SetCallerTypesHere(localOnly_);
     connectSpeed_ = 0;
-    txNext_ = tx_;
+    held_ = 0;
     enter_ = EnterKeyRule{};
     looked_ = false;
     hungUp_ = false;
     carrierPollMs_ = opened->CarrierPollMs();
-    reportedHangUp_ = false;
     carrier_ = opened->CarrierPresent();
-    lastCheckMs_ = CoarseMs();
-    lookAgain_ = false;
     backend_.store(opened);
-    Offer();
     if (!hookAdded_) {
       AddRestoreHook(RestoreFossilLine);
       hookAdded_ = true;
@@ -163,14 +145,27 @@ class FossilDriver final : public Line {
 
   uint16_t Status(uint16_t port) override {
     if (!IsOpen(port) || hungUp_) return 0;
-    if (lookAgain_ || reportedHangUp_ || PollDue()) LookAtCarrier();
+    LookAtCarrier();
     return carrier_ ? kCarrierBit : 0;
   }
 
-  void Send(uint16_t port, uint8_t byte) override {
-    if (!IsOpen(port) || hungUp_) return;
-    *txNext_++ = byte;
-    if (HeldCount() == kTransmitBufferSize) FlushHeld(-1);
+  void Send(uint16_t port, uint8_t byte) override { SendBytes(port, &byte, 1); }
+
+  void SendBytes(uint16_t port, const uint8_t* bytes, std::size_t count) override {
+    if (!IsOpen(port)) return;
+    while (count > 0 && !hungUp_) {
+      const std::size_t n = std::min(count, kTransmitBufferSize - held_);
+      std::memcpy(tx_ + held_, bytes, n);
+      held_ += n;
+      bytes += n;
+      count -= n;
+      if (held_ == kTransmitBufferSize) FlushHeld(-1);
+    }
+  }
+
+  std::size_t TransmitRoom(uint16_t port) override {
+    if (!IsOpen(port) || hungUp_) return kNothingHeld;
+    return kTransmitBufferSize - held_;
   }
 
   uint8_t Receive(uint16_t port) override {
@@ -213,27 +208,18 @@ class FossilDriver final : public Line {
     b->Settle();
   }
 
-  int CarrierPollMs() const {
+  int CarrierPollMs() const override {
     LineBackend* b = backend_.load();
     return b != nullptr && !hungUp_ ? carrierPollMs_ : -1;
   }
 
-  void Waited(short revents) {
-    if (backend_.load() == nullptr) return;
-    if ((revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP)) != 0) reportedHangUp_ = true;
-    // Nothing reported: the other side is as the last look or write found
-    // it, unless only a look can tell.
-    lookAgain_ = carrierPollMs_ >= 0;
-    Offer();
-  }
-
-  int WaitHandle() const {
+  int WaitHandle() const override {
     LineBackend* b = backend_.load();
     return b != nullptr && !hungUp_ && carrier_ ? b->WaitHandle() : -1;
   }
 
   // Bytes still on the descriptor wake a wait by themselves.
-  bool HoldsInput() const {
+  bool HoldsInput() const override {
     LineBackend* b = backend_.load();
     return b != nullptr && !hungUp_ && b->HoldsLookedByte();
   }
@@ -253,34 +239,7 @@ class FossilDriver final : public Line {
  private:
   bool IsOpen(uint16_t port) const { return backend_.load() != nullptr && port == port_; }
 
-  void LookAtCarrier() {
-    carrier_ = backend_.load()->CarrierPresent();
-    if (carrierPollMs_ >= 0) lastCheckMs_ = CoarseMs();
-    lookAgain_ = false;
-    Offer();
-  }
-
-  // The quick answers (Line's KnownStatus and HoldByte) as the line stands
-  // now: the status is known while nothing may have changed it since the
-  // last look, which a line polled for its carrier never vouches for; the
-  // transmit buffer takes bytes up to its last place, whose Send puts the
-  // buffer on the wire.
-  void Offer() {
-    const bool open = backend_.load() != nullptr && !hungUp_;
-    quickPort_ = open ? port_ : kNoSuchPort;
-    statusKnown_ = open && !lookAgain_ && !reportedHangUp_ && carrierPollMs_ < 0;
-    knownStatus_ = carrier_ ? kCarrierBit : 0;
-    txEnd_ = open ? tx_ + kTransmitBufferSize - 1 : txNext_;
-  }
-
-  std::size_t HeldCount() const { return static_cast<std::size_t>(txNext_ - tx_); }
-
-  // A polled carrier not looked at for its interval (a long screen, with no
-  // wait in between).
-  bool PollDue() const {
-    return carrierPollMs_ >= 0 &&
-           CoarseMs() - lastCheckMs_ >= static_cast<uint64_t>(carrierPollMs_);
-  }
+  void LookAtCarrier() { carrier_ = backend_.load()->CarrierPresent(); }
 
   // The next byte for the kit, without taking it (its raw value: a lone LF
   // is Enter only once the kit has it); an Enter key's partner on the way
@@ -304,29 +263,25 @@ class FossilDriver final : public Line {
   }
 
   void FlushHeld(int maxWaitMs) {
-    std::size_t count = HeldCount();
-    txNext_ = tx_;
+    const std::size_t count = held_;
+    held_ = 0;
     if (count == 0 || hungUp_) return;
-    if (putOutFirst != nullptr && !putOutFirst()) return;
+    if (!TheOutputOrder().LineMayFollow()) return;
     flushing_ = true;
     bool written = backend_.load()->WriteAll(tx_, count, maxWaitMs);
     flushing_ = false;
-    lookAgain_ = true;
     if (!written) HangUp();
-    Offer();
   }
 
   void HangUp() {
     hungUp_ = true;
     carrier_ = false;
-    Offer();
   }
 
   void Release() {
     LineBackend* b = backend_.exchange(nullptr);
     if (b != nullptr) b->Release();
-    txNext_ = tx_;
-    Offer();
+    held_ = 0;
     PosixKeyboard().SetCallerTypesHere(false);
   }
 
@@ -337,14 +292,12 @@ class FossilDriver final : public Line {
   uint16_t connectSpeed_ = 0;
   bool hungUp_ = false;
   bool carrier_ = false;
-  int carrierPollMs_ = -1;       // the backend's
-  bool lookAgain_ = false;       // the next status looks at the carrier
-  bool reportedHangUp_ = false;  // a wait's descriptor said the other side left
-  uint64_t lastCheckMs_ = 0;     // of the last look, on a polled line
+  int carrierPollMs_ = -1;  // the backend's
   volatile bool flushing_ = false;
   bool hookAdded_ = false;
-  // The transmit buffer; the bytes held end at txNext_ (Line's).
+  // The transmit buffer and the count of bytes it holds.
   uint8_t tx_[kTransmitBufferSize] = {};
+  std::size_t held_ = 0;
   EnterKeyRule enter_;
   bool looked_ = false;  // Peek found the byte Receive takes next
 };
@@ -354,11 +307,7 @@ FossilDriver driver;
 }  // namespace
 
 Line& FossilLine() { return driver; }
-int FossilLineWaitHandle() { return driver.WaitHandle(); }
-bool FossilLineHoldsInput() { return driver.HoldsInput(); }
-int FossilLineCarrierPollMs() { return driver.CarrierPollMs(); }
-void FossilLineWaited(short revents) { driver.Waited(revents); }
-void PutOutBeforeTheLine(bool (*first)()) { putOutFirst = first; }
+WatchedLine& FossilLineWatch() { return driver; }
 bool FossilLineHasLiveCaller() { return driver.HasLiveCaller(); }
 void RestoreFossilLine() { driver.Restore(); }
 

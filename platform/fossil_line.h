@@ -6,8 +6,9 @@
 // could not carry a remote call). Send holds bytes in a transmit buffer
 // that goes on the wire when it is full, on Flush (every wait for input
 // flushes), before Receive waits, on Deinitialise and at the end of the
-// run. One port is open at a time; requests on any other port are
-// harmless and answer "nothing".
+// run, each time after the local screen's held bytes (output_order.h). One
+// port is open at a time; requests on any other port are harmless and
+// answer "nothing".
 //
 // What the caller sends: CR LF and CR NUL are one Enter and a lone LF is
 // Enter (enter_key.h), on every line, and on the local keyboard of a
@@ -22,6 +23,7 @@
 #include <cstddef>
 
 #include "platform/platform.h"
+#include "platform/watched_line.h"
 
 namespace platform {
 
@@ -30,26 +32,8 @@ constexpr std::size_t kTransmitBufferSize = 4096;
 
 Line& FossilLine();
 
-// What a wait watches on the line (posix_wait.h): the open line's
-// descriptor, -1 when there is none or once it has hung up; and whether the
-// line holds received bytes it has already read, so a wait never sleeps on
-// them.
-int FossilLineWaitHandle();
-bool FossilLineHoldsInput();
-// How often a wait must end so the carrier is looked at (a modem's DCD), in
-// ms; -1 where the descriptor reports a hang-up itself, or no line is open.
-int FossilLineCarrierPollMs();
-// What a wait saw on the line's descriptor (poll's revents): the next
-// status looks at the carrier only when it told of a hang-up, or on a line
-// whose carrier is polled.
-void FossilLineWaited(short revents);
-
-// What must go out before the line's held bytes, wherever they go out (a
-// full buffer, a wait, Receive, Deinitialise, the end of the run): first()
-// puts out the local screen's held bytes and answers false when the local
-// screen failed, and the run is to end there; the line's held bytes are then
-// dropped, so the caller never gets more than the local screen got.
-void PutOutBeforeTheLine(bool (*first)());
+// The line as the wait between polls watches it.
+WatchedLine& FossilLineWatch();
 // A caller is on the line now: it is open, not a `none` line, and its
 // carrier has not been seen to drop.
 bool FossilLineHasLiveCaller();

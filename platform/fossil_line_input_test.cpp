@@ -57,7 +57,7 @@ class FossilInputTest : public FossilLineTest {
   bool WaitForKey() {
     for (int i = 0; i < 100; ++i) {
       if (line.Peek(kPort) != 0xFFFF) return true;
-      pollfd p{FossilLineWaitHandle(), POLLIN, 0};
+      pollfd p{FossilLineWatch().WaitHandle(), POLLIN, 0};
       poll(&p, 1, 100);
     }
     return false;
@@ -143,7 +143,7 @@ TEST_F(FossilInputTest, ATerminalLeavesTheByteBehindEnterUnread) {
   WriteBytes(master, "ab\rXYZ");
   // The look-ahead byte is off the terminal: a wait must not sleep on it.
   ASSERT_TRUE(WaitForKey());
-  EXPECT_TRUE(FossilLineHoldsInput());
+  EXPECT_TRUE(FossilLineWatch().HoldsInput());
   EXPECT_EQ(ReceiveBytes(line, kPort, 3), "ab\r");
   // A byte waits, which the kit's pause sees as a key, but it is not read.
   ASSERT_TRUE(WaitForKey());

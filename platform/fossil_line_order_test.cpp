@@ -1,12 +1,16 @@
-// FossilLine and what must go out before it (PutOutBeforeTheLine): at every
-// point where the held bytes go on the wire, the local screen's go first,
-// and once the local screen has failed the line's held bytes are dropped,
-// also at the end of the run. And whether a caller is live on the line.
+// FossilLine and the output order (output_order.h): at every point where
+// the held bytes go on the wire, the local screen's go first, and once the
+// local screen has failed the line's held bytes are dropped, also at the
+// end of the run. And whether a caller is live on the line.
 #include <sys/socket.h>
 
 #include <string>
 
+#include "platform/console_output.h"
+#include "platform/dos_codes.h"
+#include "platform/output_order.h"
 #include "testing/fossil_line_fixture.h"
+#include "testing/memory_files.h"
 
 namespace platform {
 namespace {
@@ -14,30 +18,36 @@ namespace {
 constexpr uint16_t kOpened = 0x1954;
 constexpr uint16_t kPort = 1;  // COM2
 
-// The stand-in for the local screen's flush: counts its calls, notes what
-// the caller had got at each, and answers as the test says.
-struct ScreenFirst {
-  static inline int callerFd = -1;
-  static inline bool screenTakesOutput = true;
-  static inline int calls = 0;
-  static inline std::string callerHadAtCall;
-  // The caller answers then, so a Receive that waits gets a key.
-  static inline bool callerAnswers = false;
-  static bool PutOut() {
+// The local screen under the held console: counts the writes of its held
+// bytes, notes what the caller had got at each, and answers as the test
+// says.
+class ScreenFirst final : public ForwardingFiles {
+ public:
+  using ForwardingFiles::ForwardingFiles;
+  IoResult Write(FileHandle h, const uint8_t* bytes, std::size_t size) override {
+    if (h != kStandardOutput) return inner_.Write(h, bytes, size);
     ++calls;
     callerHadAtCall += ReadWaitingBytes(callerFd);
     if (callerAnswers) WriteBytes(callerFd, "k");
-    return screenTakesOutput;
+    return screenTakesOutput ? IoResult{size, 0} : IoResult{0, kDosGeneralFailure};
   }
+
+  int callerFd = -1;
+  bool screenTakesOutput = true;
+  int calls = 0;
+  std::string callerHadAtCall;
+  // The caller answers then, so a Receive that waits gets a key.
+  bool callerAnswers = false;
 };
 
 class FossilOrderTest : public FossilLineTest {
  protected:
   void SetUp() override {
     Open();
-    PutOutBeforeTheLine(ScreenFirst::PutOut);
+    TheOutputOrder().SetLocalScreen(&held);
   }
-  // Opens COM2 on a fresh socket pair, with the screen's stand-in as new.
+  // Opens COM2 on a fresh socket pair, with the screen as new, holding one
+  // byte.
   void Open() {
     int sv[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
@@ -45,17 +55,22 @@ class FossilOrderTest : public FossilLineTest {
     caller = Keep(sv[1]);
     SetLine("FOSSIL_COM2", "fd:" + std::to_string(door));
     ASSERT_EQ(line.Initialise(kPort), kOpened);
-    ScreenFirst::callerFd = caller;
-    ScreenFirst::screenTakesOutput = true;
-    ScreenFirst::callerAnswers = false;
-    ScreenFirst::calls = 0;
-    ScreenFirst::callerHadAtCall.clear();
+    screen.callerFd = caller;
+    screen.screenTakesOutput = true;
+    screen.callerAnswers = false;
+    screen.calls = 0;
+    screen.callerHadAtCall.clear();
+    const uint8_t shown = 's';
+    held.Write(kStandardOutput, &shown, 1);
   }
   void TearDown() override {
-    PutOutBeforeTheLine(nullptr);
+    TheOutputOrder().SetLocalScreen(nullptr);
     FossilLineTest::TearDown();
   }
 
+  MemoryFiles disk;
+  ScreenFirst screen{disk};
+  HeldConsoleFiles held{screen};
   int door = -1;
   int caller = -1;
 };
@@ -78,18 +93,18 @@ TEST_F(FossilOrderTest, TheLocalScreenGoesFirstAtEveryFlushPoint) {
     SCOPED_TRACE(c.name);
     RestoreFossilLine();
     Open();
-    ScreenFirst::callerAnswers = c.callerAnswers;
+    screen.callerAnswers = c.callerAnswers;
     for (std::size_t i = 0; i < c.sent; ++i) line.Send(kPort, 'x');
     c.flush(line);
-    EXPECT_GE(ScreenFirst::calls, 1);
-    EXPECT_EQ(ScreenFirst::callerHadAtCall, "") << "the caller got bytes before the screen";
+    EXPECT_GE(screen.calls, 1);
+    EXPECT_EQ(screen.callerHadAtCall, "") << "the caller got bytes before the screen";
     EXPECT_EQ(ReadBytes(caller, c.sent), std::string(c.sent, 'x'));
   }
 }
 
 TEST_F(FossilOrderTest, AFailedLocalScreenDropsWhatTheLineHolds) {
   for (char c : std::string("abc")) line.Send(kPort, static_cast<uint8_t>(c));
-  ScreenFirst::screenTakesOutput = false;
+  screen.screenTakesOutput = false;
   line.Flush();
   RestoreFossilLine();
   EXPECT_EQ(ReadBytes(caller, 1, 200), "") << "neither at the flush nor at the end";

@@ -44,18 +44,17 @@ class FossilSerialTest : public FossilLineTest {
   void ExpectCarrierGoneOnceSeen(bool byWait) {
     ASSERT_EQ(line.Initialise(kPort), kOpened);
     EXPECT_EQ(line.Status(kPort) & 0x80, 0x80);
-    EXPECT_EQ(FossilLineCarrierPollMs(), -1);
-    ASSERT_GE(FossilLineWaitHandle(), 0);
+    EXPECT_EQ(FossilLineWatch().CarrierPollMs(), -1);
+    ASSERT_GE(FossilLineWatch().WaitHandle(), 0);
     CloseMaster();
     if (byWait) {
-      pollfd p{FossilLineWaitHandle(), POLLIN | POLLRDHUP, 0};
+      pollfd p{FossilLineWatch().WaitHandle(), POLLIN | POLLRDHUP, 0};
       ASSERT_EQ(poll(&p, 1, 30000), 1);
-      FossilLineWaited(p.revents);
     } else {
       EXPECT_EQ(line.Peek(kPort), 0xFFFF);
     }
     EXPECT_EQ(line.Status(kPort) & 0x80, 0);
-    EXPECT_EQ(FossilLineWaitHandle(), -1);
+    EXPECT_EQ(FossilLineWatch().WaitHandle(), -1);
   }
   termios Now() {
     termios t{};

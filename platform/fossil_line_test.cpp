@@ -52,17 +52,17 @@ TEST_F(FossilSocketTest, FdLineCarriesBytesAsTheyAreButTheEnterKey) {
 TEST_F(FossilSocketTest, PeekAnswersTheWaitingByteWithoutTakingIt) {
   SocketPair p = OpenPair("fd");
   EXPECT_EQ(line.Peek(kPort), 0xFFFF);
-  EXPECT_FALSE(FossilLineHoldsInput());
+  EXPECT_FALSE(FossilLineWatch().HoldsInput());
   WriteBytes(p.caller, "\xff");
-  pollfd wait{FossilLineWaitHandle(), POLLIN, 0};
+  pollfd wait{FossilLineWatch().WaitHandle(), POLLIN, 0};
   ASSERT_EQ(poll(&wait, 1, 5000), 1);
   EXPECT_EQ(line.Peek(kPort), 0x00FF);
   // The byte stays on the socket, which wakes a wait by itself.
-  EXPECT_FALSE(FossilLineHoldsInput());
+  EXPECT_FALSE(FossilLineWatch().HoldsInput());
   EXPECT_EQ(poll(&wait, 1, 0), 1);
   EXPECT_EQ(line.Peek(kPort), 0x00FF);
   EXPECT_EQ(line.Receive(kPort), 0xFF);
-  EXPECT_FALSE(FossilLineHoldsInput());
+  EXPECT_FALSE(FossilLineWatch().HoldsInput());
   EXPECT_EQ(line.Peek(kPort), 0xFFFF);
   // Once the line settles before a wait, the byte taken is off the socket.
   line.Flush();
@@ -99,51 +99,37 @@ TEST_F(FossilSocketTest, AFullTransmitBufferFlushesItself) {
   EXPECT_EQ(ReadBytes(p.caller, screen.size()), screen);
 }
 
-// The status and the send the kit asks for every character are answered
-// from memory only while that answer is the request's: the status until
-// something may have changed it (bytes put on the wire, a wait that saw a
-// hang-up), the send while the transmit buffer has room before its last
-// place, whose Send puts the buffer on the wire.
-TEST_F(FossilSocketTest, PerCharacterRequestsAreAnsweredFromMemoryOnlyWhileThatHolds) {
+// The transmit room is what the buffer has left: a run that fills it goes
+// on the wire at its end, one longer goes out each time it fills the
+// buffer, and a line that is not open, or hung up, holds nothing.
+TEST_F(FossilSocketTest, SentRunsGoOnTheWireExactlyWhenTheyFillTheBuffer) {
   SocketPair p = OpenPair("fd");
-  uint16_t status = 0;
-  EXPECT_FALSE(line.KnownStatus(kPort + 1, status));
-  EXPECT_FALSE(line.HoldByte(kPort + 1, 'x'));
-  ASSERT_TRUE(line.KnownStatus(kPort, status));
-  EXPECT_EQ(status, 0x80);
+  EXPECT_EQ(line.TransmitRoom(kPort + 1), Line::kNothingHeld);
+  EXPECT_EQ(line.TransmitRoom(kPort), kTransmitBufferSize);
+  SendBytes(line, kPort, "ab");
+  EXPECT_EQ(line.TransmitRoom(kPort), kTransmitBufferSize - 2);
+  const std::string rest(kTransmitBufferSize - 2, 'y');
+  line.SendBytes(kPort, reinterpret_cast<const uint8_t*>(rest.data()), rest.size());
+  EXPECT_EQ(ReadWaitingBytes(p.caller), "ab" + rest) << "the run that filled the buffer";
+  EXPECT_EQ(line.TransmitRoom(kPort), kTransmitBufferSize);
 
-  EXPECT_TRUE(line.HoldByte(kPort, 'a'));
-  line.Send(kPort, 'b');
-  EXPECT_TRUE(line.HoldByte(kPort, 'c'));
+  const std::string longer(kTransmitBufferSize + 5, 'z');
+  line.SendBytes(kPort, reinterpret_cast<const uint8_t*>(longer.data()), longer.size());
+  EXPECT_EQ(ReadWaitingBytes(p.caller), longer.substr(0, kTransmitBufferSize));
+  EXPECT_EQ(line.TransmitRoom(kPort), kTransmitBufferSize - 5);
   line.Flush();
-  EXPECT_EQ(ReadBytes(p.caller, 3), "abc");
-  // A write tells nothing of the other side: the next status looks.
-  EXPECT_FALSE(line.KnownStatus(kPort, status));
-  EXPECT_EQ(line.Status(kPort), 0x80);
-  EXPECT_TRUE(line.KnownStatus(kPort, status));
+  EXPECT_EQ(ReadBytes(p.caller, 5), "zzzzz");
 
-  std::size_t held = 0;
-  while (line.HoldByte(kPort, 'y')) ++held;
-  EXPECT_EQ(held, kTransmitBufferSize - 1);
-  line.Send(kPort, 'z');
-  EXPECT_EQ(ReadBytes(p.caller, kTransmitBufferSize), std::string(held, 'y') + "z");
-  EXPECT_TRUE(line.HoldByte(kPort, 'w'));
-
-  // A wait that saw the other side leave: every status looks from then on;
-  // once a write finds the other side gone, nothing more is held.
-  EXPECT_EQ(line.Status(kPort), 0x80);
   close(p.caller);
-  FossilLineWaited(POLLHUP);
-  EXPECT_FALSE(line.KnownStatus(kPort, status));
+  SendBytes(line, kPort, "v");
   line.Flush();
   EXPECT_EQ(line.Status(kPort) & 0x80, 0);
-  EXPECT_FALSE(line.KnownStatus(kPort, status));
-  EXPECT_FALSE(line.HoldByte(kPort, 'v'));
+  EXPECT_EQ(line.TransmitRoom(kPort), Line::kNothingHeld);
 }
 
 TEST_F(FossilSocketTest, CarrierFollowsThePeerAndSendsAfterAHangUpAreHarmless) {
   SocketPair p = OpenPair("fd");
-  EXPECT_EQ(FossilLineWaitHandle(), p.door);
+  EXPECT_EQ(FossilLineWatch().WaitHandle(), p.door);
   SendBytes(line, kPort, "before");
   line.Flush();
   close(p.caller);
@@ -155,7 +141,7 @@ TEST_F(FossilSocketTest, CarrierFollowsThePeerAndSendsAfterAHangUpAreHarmless) {
   EXPECT_EQ(line.Peek(kPort), 0xFFFF);
   EXPECT_EQ(line.Receive(kPort), 0);
   // A wait must not wake at once, again and again, on a line that hung up.
-  EXPECT_EQ(FossilLineWaitHandle(), -1);
+  EXPECT_EQ(FossilLineWatch().WaitHandle(), -1);
 }
 
 TEST_F(FossilSocketTest, AWriteThatFindsThePeerGoneDropsTheCarrier) {
@@ -202,10 +188,10 @@ TEST_F(FossilSocketTest, TelnetLineHidesTelnetFromTheKit) {
 TEST_F(FossilSocketTest, OnlyNegotiationIsNoKey) {
   SocketPair p = OpenPair("telnet");
   WriteBytes(p.caller, "\xff\xfb\x1f\xff\xfa\x1f\x00\x50\x00\x18\xff\xf0");
-  pollfd wait{FossilLineWaitHandle(), POLLIN, 0};
+  pollfd wait{FossilLineWatch().WaitHandle(), POLLIN, 0};
   ASSERT_EQ(poll(&wait, 1, 5000), 1);
   EXPECT_EQ(line.Peek(kPort), 0xFFFF);
-  EXPECT_FALSE(FossilLineHoldsInput());
+  EXPECT_FALSE(FossilLineWatch().HoldsInput());
   EXPECT_EQ(ReadBytes(p.caller, 3), "\xff\xfe\x1f");
 }
 
@@ -259,7 +245,7 @@ TEST_F(FossilSocketTest, NoLineOpensWithoutACarrier) {
   line.Flush();
   EXPECT_EQ(line.Peek(kPort), 0xFFFF);
   EXPECT_EQ(line.Receive(kPort), 0);
-  EXPECT_EQ(FossilLineWaitHandle(), -1);
+  EXPECT_EQ(FossilLineWatch().WaitHandle(), -1);
 }
 
 TEST_F(FossilSocketTest, NoLineSaysWhenTheCallIsRemote) {
@@ -340,7 +326,7 @@ TEST_F(FossilSocketTest, BadValuesSayWhyInOneLine) {
     SendBytes(line, c.port, "x");
     line.Flush();
     line.Deinitialise(c.port);
-    EXPECT_EQ(FossilLineWaitHandle(), -1);
+    EXPECT_EQ(FossilLineWatch().WaitHandle(), -1);
     if (!c.variable.empty()) UnsetLine(c.variable);
   }
 }

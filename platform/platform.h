@@ -110,23 +110,13 @@ class Files {
   // their failures say nothing.
   virtual void ReportFailure(uint16_t /*code*/, std::string_view /*note*/) {}
 
-  // A byte for a handle whose writes these files hold in memory (the door's
-  // local screen), appended there without a call, for a writer that writes
-  // a byte at a time: a byte taken so counts as written by Write and goes
-  // out in order with the rest. False, and nothing taken, where these files
-  // offer no room for the handle now; the writer then calls Write.
-  bool HoldByte(FileHandle h, uint8_t byte) {
-    if (h != roomHandle_ || roomNext_ == roomEnd_) return false;
-    *roomNext_++ = byte;
-    return true;
-  }
-
- protected:
-  // The room HoldByte fills: bytes go to roomNext_ onwards, up to roomEnd_;
-  // none while the two are equal. Files that hold nothing leave it empty.
-  FileHandle roomHandle_ = -1;
-  uint8_t* roomNext_ = nullptr;
-  uint8_t* roomEnd_ = nullptr;
+  // How many more bytes Write may be given for h before what these files
+  // hold of h's writes goes out by itself (the door's local screen): the
+  // write that fills the room puts the held bytes out, so a writer that
+  // hands over runs no larger sees every flush at the end of a run. At
+  // least 1; kNothingHeld where these files hold nothing for h.
+  virtual std::size_t WriteRoom(FileHandle h) = 0;
+  static constexpr std::size_t kNothingHeld = SIZE_MAX;
 };
 
 // The local keyboard (standard input). Keys without a character arrive as the
@@ -183,35 +173,15 @@ class Line {
   // the requests stay as they are.
   virtual void NoteConnectSpeed(uint16_t /*port*/, uint16_t /*speed*/) {}
 
-  // The two requests the kit makes for every character it sends, answered
-  // without a call where the line can: a driver keeps its status and its
-  // transmit buffer in memory it shares with the program. Each answers
-  // false, and does nothing, where the line cannot now; the kit then makes
-  // the request itself (Status, Send).
-  //
-  // Status while the line vouches for it: nothing since it last looked
-  // could have changed it.
-  bool KnownStatus(uint16_t port, uint16_t& status) const {
-    if (port != quickPort_ || !statusKnown_) return false;
-    status = knownStatus_;
-    return true;
-  }
-  // Send into the transmit buffer while it has room.
-  bool HoldByte(uint16_t port, uint8_t byte) {
-    if (port != quickPort_ || txNext_ == txEnd_) return false;
-    *txNext_++ = byte;
-    return true;
-  }
-
- protected:
-  // What KnownStatus and HoldByte answer from, for the port quickPort_: a
-  // line that offers neither leaves them so. Bytes held go to txNext_
-  // onwards, up to txEnd_; none while the two are equal.
-  uint16_t quickPort_ = 0xFFFF;
-  bool statusKnown_ = false;
-  uint16_t knownStatus_ = 0;
-  uint8_t* txNext_ = nullptr;
-  uint8_t* txEnd_ = nullptr;
+  // Sends the bytes as that many Send requests would: held, and the
+  // transmit buffer on the wire whenever one of them fills it.
+  virtual void SendBytes(uint16_t port, const uint8_t* bytes, std::size_t count) = 0;
+  // How many more bytes Send may be given before the transmit buffer is
+  // full: the send that fills it puts it on the wire, so a sender that
+  // hands over runs no larger sees every flush at the end of a run. At
+  // least 1; kNothingHeld where the line holds nothing.
+  virtual std::size_t TransmitRoom(uint16_t port) = 0;
+  static constexpr std::size_t kNothingHeld = SIZE_MAX;
 };
 
 struct TimeOfDay {
@@ -277,8 +247,6 @@ struct Platform {
 };
 
 // The bound platform. Tests rebind it; production calls BindPosixPlatform once.
-// Inline: the kit reaches the line and the files through it for every
-// character of a screen.
 inline Platform& ThePlatform() {
   static constinit Platform bound;
   return bound;

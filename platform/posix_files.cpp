@@ -300,6 +300,7 @@ class PosixFilesImpl : public Files {
     return code;
   }
 
+  std::size_t WriteRoom(FileHandle) override { return kNothingHeld; }
   bool IsCharacterDevice(FileHandle h) override {
     struct stat st;
     return fstat(h, &st) == 0 && S_ISCHR(st.st_mode);

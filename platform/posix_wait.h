@@ -1,35 +1,19 @@
-// The wait between the kit's polls on POSIX: it is given the console output
-// and the line it puts out first, and the keyboard and the line it watches,
-// and blocks in poll() on their descriptors. PosixWait() is the run's one,
-// over the door's held console output (console_output.h), the local
-// keyboard (terminal_keyboard.h) and the FOSSIL stand-in (fossil_line.h).
+// The wait between the kit's polls on POSIX: it is given the owner of the
+// output order, which puts out the held output first, and the keyboard and
+// the line it watches, and blocks in poll() on their descriptors.
+// PosixWait() is the run's one, over the run's output order
+// (output_order.h), the local keyboard (terminal_keyboard.h) and the FOSSIL
+// stand-in (fossil_line.h).
 #pragma once
 
 #include <cstdint>
 
+#include "platform/output_order.h"
 #include "platform/platform.h"
 #include "platform/terminal_keyboard.h"
+#include "platform/watched_line.h"
 
 namespace platform {
-
-// The caller's line as a wait sees it.
-struct WaitedLine {
-  Line& line;  // flushed before every wait
-  // Its descriptor, readable when bytes arrive or it hangs up; -1 when
-  // there is none, and once the line has hung up.
-  int (*waitHandle)();
-  // Whether it holds received bytes it has already read, which a wait must
-  // not sleep on.
-  bool (*holdsInput)();
-  // How often a wait must end so that the line can look at a carrier its
-  // descriptor does not report (a modem's DCD), in ms; -1 where the
-  // descriptor reports a hang-up itself.
-  int (*carrierPollMs)();
-  // Told what the wait saw on the descriptor (poll's revents, 0 when it
-  // saw nothing there), so the line knows whether its carrier may have
-  // changed without asking the kernel again.
-  void (*waited)(short revents);
-};
 
 // The poll timeout of a wait (-1: none): maxMs, unless a pending Escape's
 // limit or the line's carrier poll (each -1 when there is none) comes
@@ -38,10 +22,11 @@ int WaitTimeoutMs(uint32_t maxMs, int escapeLimitMs, int carrierPollMs);
 
 class InputWait final : public Wait {
  public:
-  InputWait(void (*flushConsole)(), TerminalKeyboard& keyboard, WaitedLine line)
-      : flushConsole_(flushConsole), keyboard_(keyboard), line_(line) {}
+  InputWait(OutputOrder& order, TerminalKeyboard& keyboard, WatchedLine& line)
+      : order_(order), keyboard_(keyboard), line_(line) {}
 
-  // Calls flushConsole and flushes the line, then returns at once when a
+  // Puts out the local screen's and the line's held bytes, in that order,
+  // then returns at once when a
   // key or a received byte is already held; else blocks until either
   // descriptor has input or hangs up, at most maxMs (Wait::kNoTimeLimit:
   // without a limit), never past a pending Escape's time-out and, while it
@@ -50,9 +35,9 @@ class InputWait final : public Wait {
   void WaitForInput(uint32_t maxMs, bool watchLine) override;
 
  private:
-  void (*flushConsole_)();
+  OutputOrder& order_;
   TerminalKeyboard& keyboard_;
-  WaitedLine line_;
+  WatchedLine& line_;
 };
 
 Wait& PosixWait();

@@ -13,8 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/console_output.h"
 #include "platform/posix_clock.h"
 #include "testing/fake_platform.h"
+#include "testing/memory_files.h"
 #include "testing/pseudo_terminal.h"
 
 namespace platform {
@@ -26,29 +28,38 @@ constexpr uint32_t kLongWaitMs = 60000;
 constexpr uint64_t kEarlyMs = 30000;
 constexpr uint32_t kShortWaitMs = 200;
 
-// The stand-ins of these tests: the line's descriptor and held bytes set by
-// hand, and the console output's flushes counted.
-int lineHandle = -1;
-bool lineHolds = false;
-int linePollMs = -1;
-std::vector<short> lineSaw;  // what every wait told the line
-int consoleFlushes = 0;
-int LineHandle() { return lineHandle; }
-bool LineHolds() { return lineHolds; }
-int LinePollMs() { return linePollMs; }
-void LineWaited(short revents) { lineSaw.push_back(revents); }
-void FlushConsole() { ++consoleFlushes; }
-
-class CountingLine : public Line {
+// The stand-ins of these tests: a line whose descriptor and held bytes are
+// set by hand and whose flushes are counted, and a local screen that counts
+// the writes of its held bytes.
+class CountingLine : public Line, public WatchedLine {
  public:
   uint16_t Initialise(uint16_t) override { return 0x1954; }
   void Deinitialise(uint16_t) override {}
   uint16_t Status(uint16_t) override { return 0x80; }
   void Send(uint16_t, uint8_t) override {}
+  void SendBytes(uint16_t, const uint8_t*, std::size_t) override {}
+  std::size_t TransmitRoom(uint16_t) override { return kNothingHeld; }
   uint8_t Receive(uint16_t) override { return 0; }
   uint16_t Peek(uint16_t) override { return 0xFFFF; }
   void Flush() override { ++flushes; }
+  int WaitHandle() const override { return handle; }
+  bool HoldsInput() const override { return holds; }
+  int CarrierPollMs() const override { return pollMs; }
+
   int flushes = 0;
+  int handle = -1;
+  bool holds = false;
+  int pollMs = -1;
+};
+
+class CountingScreen final : public ForwardingFiles {
+ public:
+  using ForwardingFiles::ForwardingFiles;
+  IoResult Write(FileHandle h, const uint8_t* bytes, std::size_t size) override {
+    if (h == kStandardOutput) ++writes;
+    return inner_.Write(h, bytes, size);
+  }
+  int writes = 0;
 };
 
 class InputWaitTest : public testing::Test {
@@ -56,11 +67,10 @@ class InputWaitTest : public testing::Test {
   void SetUp() override {
     ASSERT_GE(terminal.slave, 0);
     ASSERT_TRUE(keyboard.StartRawMode());
-    lineHandle = -1;
-    lineHolds = false;
-    linePollMs = -1;
-    lineSaw.clear();
-    consoleFlushes = 0;
+    order.SetLocalScreen(&held);
+    order.SetLine(&line);
+    const uint8_t shown = 's';
+    held.Write(kStandardOutput, &shown, 1);
   }
   void TearDown() override { keyboard.RestoreMode(); }
 
@@ -74,13 +84,17 @@ class InputWaitTest : public testing::Test {
   PseudoTerminal terminal;
   TerminalKeyboard keyboard{terminal.slave};
   CountingLine line;
-  InputWait wait{FlushConsole, keyboard, {line, LineHandle, LineHolds, LinePollMs, LineWaited}};
+  MemoryFiles disk;
+  CountingScreen screen{disk};
+  HeldConsoleFiles held{screen};
+  OutputOrder order;
+  InputWait wait{order, keyboard, line};
 };
 
 TEST_F(InputWaitTest, WaitLastsItsTimeWithoutInput) {
   uint64_t elapsed = TimedWait(kShortWaitMs);
   EXPECT_GE(elapsed, kShortWaitMs - 1);
-  EXPECT_EQ(consoleFlushes, 1) << "a wait puts the held console output out first";
+  EXPECT_EQ(screen.writes, 1) << "a wait puts the held console output out first";
   EXPECT_EQ(line.flushes, 1) << "a wait puts the line's held bytes on the wire first";
 }
 
@@ -101,7 +115,7 @@ TEST_F(InputWaitTest, HeldKeyEndsTheWaitAtOnce) {
   ASSERT_TRUE(WaitReadable(terminal.slave));
   ASSERT_TRUE(keyboard.KeyWaiting());  // now decoded and held, the terminal drained
   EXPECT_LT(TimedWait(kLongWaitMs), kEarlyMs);
-  EXPECT_EQ(consoleFlushes, 1);
+  EXPECT_EQ(screen.writes, 1);
   EXPECT_EQ(line.flushes, 1);
 }
 
@@ -131,8 +145,8 @@ TEST_F(InputWaitTest, LineInputEndsTheWait) {
     if (c.bytesOnTheDescriptor) {
       ASSERT_EQ(write(fds[1], "x", 1), 1);
     }
-    lineHandle = fds[0];
-    lineHolds = c.holds;
+    line.handle = fds[0];
+    line.holds = c.holds;
     EXPECT_LT(TimedWait(kLongWaitMs), kEarlyMs);
     // A local call leaves the line out: its unread bytes must not end waits.
     EXPECT_GE(TimedWait(kShortWaitMs, false), kShortWaitMs - 1);
@@ -169,49 +183,14 @@ TEST(WaitTimeout, OnlyWhatNeedsATimerGivesOne) {
   }
 }
 
-// The line learns what the wait saw on its descriptor: bytes, the other
-// side gone, or nothing; a wait that left the line out tells it nothing.
-TEST_F(InputWaitTest, TheLineIsToldWhatTheWaitSawOnIt) {
-  struct Case {
-    const char* name;
-    bool bytes;
-    bool closeOtherSide;
-    short saw;  // what the line was told, of POLLIN and POLLRDHUP
-  };
-  const Case kCases[] = {
-      {"bytes", true, false, POLLIN},
-      {"the peer gone", false, true, POLLIN | POLLRDHUP},
-      {"nothing", false, false, 0},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.name);
-    int pair[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-    if (c.bytes) {
-      ASSERT_EQ(write(pair[1], "x", 1), 1);
-    }
-    if (c.closeOtherSide) close(pair[1]);
-    lineHandle = pair[0];
-    lineSaw.clear();
-    TimedWait(c.bytes || c.closeOtherSide ? kLongWaitMs : 10);
-    ASSERT_EQ(lineSaw.size(), 1u);
-    EXPECT_EQ(lineSaw[0] & (POLLIN | POLLRDHUP), c.saw);
-    TimedWait(10, false);
-    EXPECT_EQ(lineSaw.size(), 1u);
-    close(pair[0]);
-    if (!c.closeOtherSide) close(pair[1]);
-  }
-}
-
 // A line whose carrier must be polled cuts a wait without a limit to its
 // interval, and only while the wait watches it.
 TEST_F(InputWaitTest, AModemLineEndsAnOpenWaitAtItsPollInterval) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
-  lineHandle = fds[0];
-  linePollMs = 50;
+  line.handle = fds[0];
+  line.pollMs = 50;
   EXPECT_LT(TimedWait(Wait::kNoTimeLimit), kEarlyMs);
-  EXPECT_EQ(lineSaw, std::vector<short>{0});
   EXPECT_GE(TimedWait(kShortWaitMs, false), kShortWaitMs - 1);
   close(fds[0]);
   close(fds[1]);

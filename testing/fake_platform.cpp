@@ -118,6 +118,23 @@ void FakeLine::Send(uint16_t port, uint8_t byte) {
   trace_.Add("send");
   portsUsed.push_back(port);
   sent.push_back(static_cast<char>(byte));
+  Hold(1);
+}
+
+void FakeLine::SendBytes(uint16_t port, const uint8_t* bytes, std::size_t count) {
+  trace_.Add(("sends:" + std::to_string(count)).c_str());
+  portsUsed.push_back(port);
+  sent.append(reinterpret_cast<const char*>(bytes), count);
+  Hold(count);
+}
+
+void FakeLine::Hold(std::size_t count) {
+  for (held_ += count; held_ >= transmitBufferSize; held_ -= transmitBufferSize) ++bufferFlushes;
+}
+
+std::size_t FakeLine::TransmitRoom(uint16_t port) {
+  portsUsed.push_back(port);
+  return transmitBufferSize - held_;
 }
 
 uint8_t FakeLine::Receive(uint16_t port) {

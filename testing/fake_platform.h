@@ -93,9 +93,15 @@ class FakeLine : public Line {
   void Deinitialise(uint16_t port) override;
   uint16_t Status(uint16_t port) override;
   void Send(uint16_t port, uint8_t byte) override;
-  uint8_t Receive(uint16_t port) override;
+  // Traced as one "sends:N" for the N bytes.
+  void SendBytes(uint16_t port, const uint8_t* bytes, std::size_t count) override;
+  std::size_t TransmitRoom(uint16_t port) override;
   uint16_t Peek(uint16_t port) override;
-  void Flush() override { ++flushes; }
+  uint8_t Receive(uint16_t port) override;
+  void Flush() override {
+    ++flushes;
+    held_ = 0;
+  }
 
   // The caller types these bytes; they arrive at the given time.
   void Deliver(std::string bytes, uint64_t atMs = 0);
@@ -109,11 +115,18 @@ class FakeLine : public Line {
   uint16_t initialiseAnswer = 0x1954;
   std::optional<uint16_t> initialisedPort;
   bool deinitialised = false;
+  // The transmit buffer's size, as the real line's: the send that fills it
+  // puts it out (counted in bufferFlushes), as Flush does.
+  std::size_t transmitBufferSize = 4096;
+  int bufferFlushes = 0;
   std::string sent;                 // every byte given to Send
   std::vector<uint16_t> portsUsed;  // port of every request
   int flushes = 0;
 
  private:
+  void Hold(std::size_t count);
+
+  std::size_t held_ = 0;  // bytes in the transmit buffer
   std::deque<TimedBytes> incoming_;
   std::optional<uint64_t> dropAtMs;
   std::optional<std::size_t> dropAfterSends;

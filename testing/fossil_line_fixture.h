@@ -82,7 +82,7 @@ inline std::string ReceiveBytes(Line& line, uint16_t port, std::size_t count) {
   auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (got.size() < count && std::chrono::steady_clock::now() < giveUp) {
     if (line.Peek(port) == 0xFFFF) {
-      pollfd p{FossilLineWaitHandle(), POLLIN, 0};
+      pollfd p{FossilLineWatch().WaitHandle(), POLLIN, 0};
       poll(&p, 1, 100);
       continue;
     }

@@ -54,6 +54,7 @@ class MemoryFiles : public Files {
   // in the program's globals) is closed without complaint.
   uint16_t Close(FileHandle h) override;
   bool IsCharacterDevice(FileHandle) override { return false; }
+  std::size_t WriteRoom(FileHandle) override { return kNothingHeld; }
   // Only this process uses these files, so a lock never waits.
   uint16_t Lock(FileHandle) override { return 0; }
   uint16_t Unlock(FileHandle) override { return 0; }

@@ -130,7 +130,7 @@ TEST(FailureReport, NamesThePathAndTheReasonOnStandardError) {
            },
        .output = kClear + kScreen,
        .reportDigits = "002",
-       .reportFile = "remote.h",
+       .reportFile = "remote.cpp",
        .exitCode = 2,
        .errors = "pelnix-door: cannot open $D/pelnix.dat for reading and writing: No such file or "
                  "directory\n"},
