@@ -327,6 +327,32 @@ TEST_F(PickerTest, AnnouncesTheWrittenLineCountedFromOne) {
   }
 }
 
+// The count and the draw are not 16-bit: around 65,536 lines every line is
+// counted and the last one can be drawn. At this time of day each of the
+// three walls draws its last line.
+TEST_F(PickerTest, WallsAround65536LinesAreCountedWhole) {
+  ExampleSettings();
+  struct Case {
+    int entries;
+    string announced;
+  } const kCases[] = {
+      {65535, "Getting Number 65535 Of 65535"},
+      {65536, "Getting Number 65536 Of 65536"},
+      {65537, "Getting Number 65537 Of 65537"},
+  };
+  fake.clock.SetTimeOfDay({0, 16, 42, 75});
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.entries);
+    std::vector<string> entries;
+    for (int i = 1; i <= c.entries; ++i) entries.push_back("e" + std::to_string(i));
+    dir.Put("pelnix.dat", Lines(entries));
+
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(fake.files.errors, c.announced + "10514" + entries.back());
+    EXPECT_EQ(dir.Contents("news.ans"), kBright + kAt10x5 + entries.back());
+  }
+}
+
 // Over many times of day every line is drawn, the first and the only one
 // included.
 TEST_F(PickerTest, EveryEntryCanBeDrawn) {
