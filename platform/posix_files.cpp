@@ -179,6 +179,7 @@ class PosixFilesImpl : public Files {
     // another user planted where others may write.
     if (mode != OpenMode::kReadOnly) {
       if (std::optional<PlantedLink> planted = FindPlantedLink(host.path)) {
+        planted->path = AbsolutePath(planted->path);
         return {-1, RefuseSpecial(host, mode, DescribePlantedLink(*planted))};
       }
     }
