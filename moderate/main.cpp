@@ -2,16 +2,12 @@
 // closed standard streams open and ignores SIGXFSZ as the other programs
 // do (the POSIX platform's binding), runs the command over the POSIX files
 // and writes what the run says.
-#include <langinfo.h>
-#include <unistd.h>
-
-#include <clocale>
 #include <cstdio>
-#include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "moderate/moderate_run.h"
+#include "platform/local_charset.h"
 #include "platform/platform.h"
 #include "platform/posix_files.h"
 #include "platform/posix_platform.h"
@@ -36,18 +32,14 @@ constexpr platform::ProgramInfo kModerateInfo = {
     "  --utf8        bytes 128 to 255 as their CP437 characters, in UTF-8\n",
 };
 
-bool Utf8Terminal() {
-  if (isatty(STDOUT_FILENO) == 0 || std::setlocale(LC_CTYPE, "") == nullptr) return false;
-  return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   if (platform::AnswerProgramQuestion(argc, argv, kModerateInfo)) return 0;
   platform::BindPosixPlatform();
   std::vector<std::string_view> args(argv + 1, argv + argc);
-  ModerateRun run = RunModerate(platform::PosixFiles(), args, Utf8Terminal());
+  ModerateRun run = RunModerate(platform::PosixFiles(), args,
+                                platform::LocalTerminalSpeaksUtf8(platform::kStandardOutput));
   std::fwrite(run.out.data(), 1, run.out.size(), stdout);
   std::fflush(stdout);
   std::fwrite(run.err.data(), 1, run.err.size(), stderr);
