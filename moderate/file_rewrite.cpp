@@ -90,13 +90,21 @@ class NewFile {
   bool inPlace = false;
 };
 
-// Gives the new file the old one's owner, group and mode, as the picker's
-// display file keeps them, or refuses.
-Failure KeepOwnerAndMode(const NewFile& next, const struct stat& old, const std::string& path) {
+// Gives the new file the old one's owner, group, mode and extended
+// attributes (ACLs among them), as the picker's display file keeps them, or
+// refuses.
+Failure KeepWhatTheFileHas(const NewFile& next, int oldFd, const struct stat& old,
+                           const std::string& path) {
   if (!platform::KeepOwnerAndMode(next.fd, old)) {
     return Fail(ExitCode::kCannotKeep, path + ": its owner " + std::to_string(old.st_uid) +
                                            ", group " + std::to_string(old.st_gid) +
                                            " and mode cannot be kept by this user");
+  }
+  if (!platform::KeepExtendedAttributes(next.fd, oldFd, old)) {
+    return Fail(ExitCode::kCannotKeep,
+                path +
+                    ": its extended attributes (an ACL among them) cannot all be given to a "
+                    "new file by this user");
   }
   return {};
 }
@@ -156,7 +164,7 @@ Failure RewriteLocked(platform::Files& files, const std::string& path, int fd, c
   HeldSignals held;
   NewFile next;
   if (Failure f = next.Create(directory, path.substr(slash + 1)); f.Failed()) return f;
-  if (Failure f = KeepOwnerAndMode(next, old, path); f.Failed()) return f;
+  if (Failure f = KeepWhatTheFileHas(next, fd, old, path); f.Failed()) return f;
   if (Failure f = WriteAndSync(files, next, rewritten, path); f.Failed()) return f;
   if (rename(next.name.c_str(), path.c_str()) != 0) {
     return Fail(ExitCode::kFileFailure,

@@ -22,6 +22,7 @@
 
 #include "platform/forwarding_files.h"
 #include "platform/posix_files.h"
+#include "testing/extended_attributes.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -109,6 +110,33 @@ TEST_F(FileRewriteTest, PutsTheNewBytesInPlaceWithTheOldOwnerGroupAndMode) {
   EXPECT_EQ(st.st_mode & 07777, mode);
   EXPECT_NE(st.st_ino, before) << "a new file, renamed over the old one";
   EXPECT_EQ(Names(), "pelnix.dat");
+}
+
+// The door's user reads and writes the file through an ACL: the new file
+// has it, with the mode it shows, and a user attribute too.
+TEST_F(FileRewriteTest, KeepsTheAclAndExtendedAttributes) {
+  std::string why;
+  if (!platform::KeepsAttributes(dir_.Path(), why)) GTEST_SKIP() << why;
+  dir_.Write("pelnix.dat", "one\r\nspam\r\n");
+  ASSERT_EQ(chmod(path_.c_str(), 0600), 0);
+  using platform::AclBytes;
+  ASSERT_TRUE(platform::SetAttribute(path_, "system.posix_acl_access",
+                                     AclBytes({{platform::kAclUserObject, 6},
+                                               {platform::kAclUser, 6, 1234},
+                                               {platform::kAclGroupObject, 0},
+                                               {platform::kAclMask, 6},
+                                               {platform::kAclOther, 0}})));
+  ASSERT_TRUE(platform::SetAttribute(path_, "user.note", "kept"));
+  const auto before = platform::AttributesOf(path_);
+  const ino_t inode = Inode();
+  Failure f = Rewrite();
+  ASSERT_FALSE(f.Failed()) << f.message;
+  EXPECT_EQ(dir_.Read("pelnix.dat"), "one\r\n");
+  EXPECT_NE(Inode(), inode);
+  EXPECT_EQ(platform::AttributesOf(path_), before);
+  struct stat st {};
+  ASSERT_EQ(stat(path_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0660u) << "the group bits show the ACL's mask, as before";
 }
 
 TEST_F(FileRewriteTest, EveryFailureLeavesTheFileAsItWasAndNoNewFile) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "testing/door_session.h"
+#include "testing/extended_attributes.h"
 #include "testing/fault_fixture.h"
 #include "testing/run_program.h"
 #include "testing/small_disk.h"
@@ -297,6 +298,41 @@ TEST(ModerateE2e, RefusesWhereTheOwnerCannotBeKept) {
   struct stat st {};
   ASSERT_EQ(stat(dir.PathOf("pelnix.dat").c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, static_cast<uid_t>(kBbs));
+}
+
+// The file has an attribute the tool's user may not give a new file (a file
+// capability): the tool refuses with 6 rather than drop it.
+TEST(ModerateE2e, RefusesWhereAnAttributeCannotBeKept) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a file a capability";
+  if (!e2e::HaveCommand("setpriv")) GTEST_SKIP() << "no setpriv here to run as another user";
+  constexpr int kBbs = 65534;
+  platform::TempDir dir;
+  dir.Write("pelnix.set", kSettings);
+  dir.Write("pelnix.dat", "one\r\nspam\r\n");
+  const std::string path = dir.PathOf("pelnix.dat");
+  ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+  ASSERT_EQ(chown(dir.Path().c_str(), kBbs, kBbs), 0);
+  ASSERT_EQ(chown(path.c_str(), kBbs, kBbs), 0);
+  // Version 2 of a file capability, the binding of low ports permitted; set
+  // after the chown, which would take it away.
+  const std::string capability(
+      "\x00\x00\x00\x02\x00\x04\x00\x00\x00\x00\x00\x00"
+      "\x00\x00\x00\x00\x00\x00\x00\x00",
+      20);
+  if (!platform::SetAttribute(path, "security.capability", capability)) {
+    GTEST_SKIP() << "cannot give a file a capability here";
+  }
+  e2e::RunOptions options;
+  options.prefix = {"setpriv", "--reuid=" + std::to_string(kBbs), "--regid=" + std::to_string(kBbs),
+                    "--clear-groups"};
+  options.args = {"remove", "--dir", dir.Path(), "2"};
+  e2e::RunResult r = e2e::RunProgram(e2e::ProgramPath("moderate"), options);
+  EXPECT_EQ(r.exitCode, 6) << r.errors;
+  EXPECT_NE(r.errors.find("extended attributes"), std::string::npos) << r.errors;
+  EXPECT_EQ(std::count(r.errors.begin(), r.errors.end(), '\n'), 1) << r.errors;
+  EXPECT_EQ(dir.Read("pelnix.dat"), "one\r\nspam\r\n");
+  EXPECT_EQ(Names(dir.Path()), "pelnix.dat pelnix.set");
+  EXPECT_EQ(platform::AttributesOf(path).count("security.capability"), 1u);
 }
 
 }  // namespace
