@@ -421,14 +421,14 @@ TEST(ModerateE2e, ASignalAfterTheRenameLetsItFinishAndReport) {
   ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
   ASSERT_GT(shown.size(), static_cast<std::size_t>(fcntl(out[0], F_GETPIPE_SZ)));
   std::atomic<bool> ended{false};
+  std::atomic<bool> signalled{false};
   std::string read;
   std::thread reader([&] {
     // The rename is done once the name leads to another file; the tool is
     // then held by the full pipe until this reads.
     while (Inode(dir.PathOf("pelnix.dat")) == before && !ended) std::this_thread::yield();
     if (pid_t tool = WriterOf(out[0]); tool > 0) {
-      kill(tool, SIGTERM);
-      kill(tool, SIGINT);
+      signalled = kill(tool, SIGTERM) == 0 && kill(tool, SIGINT) == 0;
     }
     for (;;) {
       pollfd p{out[0], POLLIN, 0};
@@ -449,6 +449,7 @@ TEST(ModerateE2e, ASignalAfterTheRenameLetsItFinishAndReport) {
   reader.join();
   close(out[0]);
   close(out[1]);
+  EXPECT_TRUE(signalled) << "the tool was found and signalled while it showed what went";
   EXPECT_EQ(r.exitCode, 0) << r.errors;
   EXPECT_EQ(r.errors, dir.Path() + "/pelnix.dat: 3000 entries removed\n");
   EXPECT_EQ(read, shown);
