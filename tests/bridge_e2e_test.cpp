@@ -313,7 +313,8 @@ TEST(BridgeE2e, ARefusedCallNeverStartsTheDoor) {
     std::vector<std::string> options;
     int exitCode;
     std::string message;
-    std::string wrapper = "";  // shell commands run in the node's directory first
+    std::string wrapper = "";  // shell commands run in the node's directory first; RUN
+                               // set there goes in front of the bridge
     bool linked = false;       // the drop file is a link to a file holding `drop`
   };
   const std::string deep = "node1/" + std::string(40, 'd') + "/DOOR32.SYS";
@@ -397,6 +398,16 @@ TEST(BridgeE2e, ARefusedCallNeverStartsTheDoor) {
        70,
        "belongs to user 65534",
        "mkdir pelnix-bridge-1.$$ && chown 65534 pelnix-bridge-1.$$"},
+      // A trial run as root left it, and the board's user cannot even open it.
+      {"a call directory root left, for the board's user",
+       kDoor32,
+       Door32(0, 0, 0, 1),
+       {},
+       70,
+       "belongs to user 0 (root), not to user 65534 who runs the bridge: remove it as that user "
+       "or root (rm -r ",
+       "chmod 755 .. && chmod 777 . && mkdir -m 700 pelnix-bridge-1.$$ && "
+       "RUN='setpriv --reuid=65534 --regid=65534 --clear-groups'"},
       {"no door there",
        kDoor32,
        Door32(0, 0, 0, 1),
@@ -412,8 +423,9 @@ TEST(BridgeE2e, ARefusedCallNeverStartsTheDoor) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    if (c.exitCode == 70 && c.message.starts_with("belongs") && geteuid() != 0) {
-      continue;  // only root can give a directory to another user
+    if (c.exitCode == 70 && c.message.starts_with("belongs") &&
+        (geteuid() != 0 || !HaveCommand("setpriv"))) {
+      continue;  // only root can give a directory to another user or become one
     }
     BridgeDirectory dir;
     dir.MakeDirectory("node1");
@@ -429,9 +441,9 @@ TEST(BridgeE2e, ARefusedCallNeverStartsTheDoor) {
     }
     RunOptions run;
     if (!c.wrapper.empty()) {
-      run.prefix = {
-          "sh", "-c",
-          "cd '" + dir.PathOf("node1") + "' && " + c.wrapper + " && cd / && exec \"$0\" \"$@\""};
+      run.prefix = {"sh", "-c",
+                    "cd '" + dir.PathOf("node1") + "' && " + c.wrapper +
+                        " && cd / && exec $RUN \"$0\" \"$@\""};
     }
     bool positional = false;
     for (const std::string& option : c.options) {
