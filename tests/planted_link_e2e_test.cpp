@@ -41,7 +41,7 @@ string Refusal(const string& program, const string& doing, const platform::TempD
                const string& name) {
   return program + ": " + doing + " " + dir.PathOf(name) + ": the symbolic link " +
          dir.PathOf(name) + " of user " + std::to_string(kPlanter) +
-         " lies in a directory that others may write, and is not followed\r\n";
+         " lies in a directory that others may write, and is not followed\n";
 }
 
 class PlantedLinkRun : public ::testing::Test {
@@ -68,7 +68,7 @@ TEST_F(PlantedLinkRun, PickerRefusesAPlantedDisplayLink) {
     if (planted) {
       EXPECT_EQ(r.exitCode, 5);
       EXPECT_TRUE(IsReport(r.output, "005", "picker_main.cpp")) << r.output;
-      EXPECT_EQ(r.errors, Refusal("picker", "cannot create", dir, "news.ans"));
+      EXPECT_EQ(r.errors, Refusal("pelnix-picker", "cannot create", dir, "news.ans"));
       EXPECT_EQ(victim.Read("passwd"), kVictim);
     } else {
       EXPECT_EQ(r.exitCode, 0) << r.output << r.errors;
