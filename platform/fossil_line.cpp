@@ -4,11 +4,12 @@
 // every poll, so the status is answered from what the line already knows:
 // the carrier is looked at again only after something may have changed it.
 // That is bytes put on the wire (a write that succeeds tells nothing of the
-// other side), a wait whose descriptor reported a hang-up (from then on
-// every status looks), and on a line whose descriptor does not report one
-// (a modem's DCD) every wait and, while no wait comes, every poll interval;
-// a wait whose descriptor reported nothing vouches for the carrier again. A
-// look or write that finds the line hung up settles the carrier for good.
+// other side), a byte taken (the carrier stays while bytes wait unread), a
+// wait whose descriptor reported a hang-up (from then on every status
+// looks), and on a line whose descriptor does not report one (a modem's
+// DCD) every wait and, while no wait comes, every poll interval; a wait
+// whose descriptor reported nothing vouches for the carrier again. A look
+// or write that finds the line hung up settles the carrier for good.
 //
 // The Enter rule (enter_key.h) applies to what every line receives. The
 // kit's look-ahead leaves the byte on the line where the line can look
@@ -182,6 +183,7 @@ class FossilDriver final : public Line {
       if (next.waiting) {
         looked_ = false;
         backend_.load()->Take();
+        ForgetStatus();
         uint8_t key = next.byte;
         enter_.Feed(key);
         return key;
@@ -260,6 +262,14 @@ class FossilDriver final : public Line {
     Offer();
   }
 
+  // A byte was taken. The carrier stays present only while bytes wait
+  // unread, so once the last byte before a hang-up is taken the next status
+  // must look.
+  void ForgetStatus() {
+    lookAgain_ = true;
+    Offer();
+  }
+
   // The quick answers (Line's KnownStatus and HoldByte) as the line stands
   // now: the status is known while nothing may have changed it since the
   // last look, which a line polled for its carrier never vouches for; the
@@ -299,6 +309,7 @@ class FossilDriver final : public Line {
       if (next.hungUp) HangUp();
       if (!next.waiting || !enter_.IsPartner(next.byte)) return next;
       b->Take();
+      ForgetStatus();
       enter_.DropsPartner(next.byte);
     }
   }
