@@ -83,6 +83,8 @@ LineBackend* OpenChoice(const LineChoice& choice, std::string& why) {
 
 // What goes out before the line's held bytes (PutOutBeforeTheLine).
 bool (*putOutFirst)() = nullptr;
+// What a wait for room watches beside the line (WatchWhileTheLineIsBusy).
+BusyLineWatch busyWatch = {nullptr, nullptr};
 
 class FossilDriver final : public Line {
  public:
@@ -134,6 +136,7 @@ class FossilDriver final : public Line {
     carrier_ = opened->CarrierPresent();
     lastCheckMs_ = CoarseMs();
     lookAgain_ = false;
+    opened->WatchWhileBusy(busyWatch.handle != nullptr ? &busyWatch : nullptr);
     backend_.store(opened);
     Offer();
     if (!hookAdded_) {
@@ -245,9 +248,12 @@ class FossilDriver final : public Line {
   }
 
   // The restore hook's work; may run from a signal handler, so it gives up
-  // flushing when it interrupted a flush.
+  // flushing when it interrupted a flush. The run is ending: the keyboard is
+  // no longer watched, so its break key cannot start the ending again.
   void Restore() {
-    if (backend_.load() == nullptr) return;
+    LineBackend* b = backend_.load();
+    if (b == nullptr) return;
+    b->WatchWhileBusy(nullptr);
     if (!flushing_) FlushHeld(kFinalFlushWaitMs);
     Release();
   }
@@ -370,6 +376,7 @@ bool FossilLineHoldsInput() { return driver.HoldsInput(); }
 int FossilLineCarrierPollMs() { return driver.CarrierPollMs(); }
 void FossilLineWaited(short revents) { driver.Waited(revents); }
 void PutOutBeforeTheLine(bool (*first)()) { putOutFirst = first; }
+void WatchWhileTheLineIsBusy(int (*handle)(), void (*ready)()) { busyWatch = {handle, ready}; }
 bool FossilLineHasLiveCaller() { return driver.HasLiveCaller(); }
 void RestoreFossilLine() { driver.Restore(); }
 
