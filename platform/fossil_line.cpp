@@ -4,11 +4,12 @@
 // every poll, so the status is answered from what the line already knows:
 // the carrier is looked at again only after something may have changed it.
 // That is bytes put on the wire (a write that succeeds tells nothing of the
-// other side), a wait whose descriptor reported a hang-up (from then on
-// every status looks), and on a line whose descriptor does not report one
-// (a modem's DCD) every wait and, while no wait comes, every poll interval;
-// a wait whose descriptor reported nothing vouches for the carrier again. A
-// look or write that finds the line hung up settles the carrier for good.
+// other side), a byte taken (the carrier stays while bytes wait unread), a
+// wait whose descriptor reported a hang-up (from then on every status
+// looks), and on a line whose descriptor does not report one (a modem's
+// DCD) every wait and, while no wait comes, every poll interval; a wait
+// whose descriptor reported nothing vouches for the carrier again. A look
+// or write that finds the line hung up settles the carrier for good.
 //
 // The Enter rule (enter_key.h) applies to what every line receives. The
 // kit's look-ahead leaves the byte on the line where the line can look
@@ -82,6 +83,8 @@ LineBackend* OpenChoice(const LineChoice& choice, std::string& why) {
 
 // What goes out before the line's held bytes (PutOutBeforeTheLine).
 bool (*putOutFirst)() = nullptr;
+// What a wait for room watches beside the line (WatchWhileTheLineIsBusy).
+BusyLineWatch busyWatch = {nullptr, nullptr};
 
 class FossilDriver final : public Line {
  public:
@@ -133,6 +136,7 @@ class FossilDriver final : public Line {
     carrier_ = opened->CarrierPresent();
     lastCheckMs_ = CoarseMs();
     lookAgain_ = false;
+    opened->WatchWhileBusy(busyWatch.handle != nullptr ? &busyWatch : nullptr);
     backend_.store(opened);
     Offer();
     if (!hookAdded_) {
@@ -182,6 +186,7 @@ class FossilDriver final : public Line {
       if (next.waiting) {
         looked_ = false;
         backend_.load()->Take();
+        ForgetStatus();
         uint8_t key = next.byte;
         enter_.Feed(key);
         return key;
@@ -243,9 +248,12 @@ class FossilDriver final : public Line {
   }
 
   // The restore hook's work; may run from a signal handler, so it gives up
-  // flushing when it interrupted a flush.
+  // flushing when it interrupted a flush. The run is ending: the keyboard is
+  // no longer watched, so its break key cannot start the ending again.
   void Restore() {
-    if (backend_.load() == nullptr) return;
+    LineBackend* b = backend_.load();
+    if (b == nullptr) return;
+    b->WatchWhileBusy(nullptr);
     if (!flushing_) FlushHeld(kFinalFlushWaitMs);
     Release();
   }
@@ -257,6 +265,14 @@ class FossilDriver final : public Line {
     carrier_ = backend_.load()->CarrierPresent();
     if (carrierPollMs_ >= 0) lastCheckMs_ = CoarseMs();
     lookAgain_ = false;
+    Offer();
+  }
+
+  // A byte was taken. The carrier stays present only while bytes wait
+  // unread, so once the last byte before a hang-up is taken the next status
+  // must look.
+  void ForgetStatus() {
+    lookAgain_ = true;
     Offer();
   }
 
@@ -299,6 +315,7 @@ class FossilDriver final : public Line {
       if (next.hungUp) HangUp();
       if (!next.waiting || !enter_.IsPartner(next.byte)) return next;
       b->Take();
+      ForgetStatus();
       enter_.DropsPartner(next.byte);
     }
   }
@@ -359,6 +376,7 @@ bool FossilLineHoldsInput() { return driver.HoldsInput(); }
 int FossilLineCarrierPollMs() { return driver.CarrierPollMs(); }
 void FossilLineWaited(short revents) { driver.Waited(revents); }
 void PutOutBeforeTheLine(bool (*first)()) { putOutFirst = first; }
+void WatchWhileTheLineIsBusy(int (*handle)(), void (*ready)()) { busyWatch = {handle, ready}; }
 bool FossilLineHasLiveCaller() { return driver.HasLiveCaller(); }
 void RestoreFossilLine() { driver.Restore(); }
 

@@ -50,6 +50,10 @@ void FossilLineWaited(short revents);
 // screen failed, and the run is to end there; the line's held bytes are then
 // dropped, so the caller never gets more than the local screen got.
 void PutOutBeforeTheLine(bool (*first)());
+// What every wait for room on a busy line watches beside it, for the rest
+// of the run (the local keyboard: handle gives its descriptor or -1, ready
+// takes what was typed). The end-of-run flush watches nothing.
+void WatchWhileTheLineIsBusy(int (*handle)(), void (*ready)());
 // A caller is on the line now: it is open, not a `none` line, and its
 // carrier has not been seen to drop.
 bool FossilLineHasLiveCaller();
