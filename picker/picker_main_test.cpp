@@ -313,7 +313,7 @@ TEST_F(PickerTest, AnnouncesTheWrittenLineCountedFromOne) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.entries);
     std::vector<string> entries;
-    for (int i = 0; i < c.entries; ++i) entries.push_back("e" + std::to_string(i));
+    for (int i = 0; i < c.entries; ++i) entries.push_back(string("e").append(std::to_string(i)));
     dir.Put("pelnix.dat", Lines(entries));
     fake.clock.SetTimeOfDay(c.time);
 
