@@ -5,17 +5,20 @@
 # pelnix.dat into news.ans, and finally the display file, shown as a board
 # would show it and byte for byte. Without a terminal on standard input the
 # door takes what it reads there as keys and ends when the input ends.
-# It needs a C++ compiler and CMake only; the trial host is built too, for
-# the README's next step.
+# It needs a C++ compiler and CMake only. Every program is built into
+# build/bin/ (the bridge, the moderation tool and the trial host too), for
+# the README's and the sysops' guide's next steps; the tests are not, so the
+# demo starts within a minute or so.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/ensure-packages.sh cmake g++
 
-echo "== Building the door, the picker and the trial host in build/ (a minute or so the first time)"
+echo "== Building the programs in build/bin/ (a minute or so the first time)"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ >/dev/null
-cmake --build build -j"$(nproc)" --target door_program picker_program trialhost |
-  grep --line-buffered -E '^\[ *[0-9]+%\] (Built target|Linking)|error|warning' || true
-[ -x build/bin/door ] && [ -x build/bin/picker ] && [ -x build/bin/trialhost ]
+# Progress and errors as they come; a failed build ends the demo here.
+cmake --build build -j"$(nproc)" --target programs |
+  { grep --line-buffered -E '^\[ *[0-9]+%\] (Built target|Linking)|error|warning' || true; }
+echo "== Built: $(cd build/bin && echo *)"
 
 run=build/demo
 rm -rf "$run" && cp -r demo "$run"

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Checks the formatting, then builds and runs every test: the GCC build, then the Clang build under
-# AddressSanitizer and UndefinedBehaviorSanitizer (both with the tests and
-# warnings as errors), then a sysop's plain builds, the install and the
-# package, then every fuzz target for a bounded time.
+# Checks the formatting, then builds and runs every test: the GCC build at
+# Release in build-gcc/, then the Clang build under AddressSanitizer and
+# UndefinedBehaviorSanitizer in build-asan/ (both with the tests and warnings
+# as errors), then a sysop's plain builds, the install and the package in a
+# scratch directory, then every fuzz target for a bounded time in
+# build-fuzz/. It never touches build/, which stays the sysop's own plain
+# build (the README's), so that build never inherits the tests' options.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/ensure-packages.sh cmake g++ clang libgtest-dev libgmock-dev libclang-rt-14-dev \
-  faketime inetutils-telnet python3 python3-pyte e2fsprogs groff-base clang-format-14
+  faketime inetutils-telnet python3 python3-pyte e2fsprogs groff-base clang-format-14 \
+  dpkg-dev file lintian
 
 # The sources as the committed .clang-format lays them out.
 scripts/check-format.sh
@@ -19,7 +23,9 @@ run_suite() {  # build directory, then CMake options
   (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 600)
 }
 
-run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++
+# Release, as a sysop builds, so the code and the tests stay free of the
+# warnings GCC gives only with its full optimisation.
+run_suite build-gcc -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++
 run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DPELNIX_SANITIZE=ON
 
 # A sysop's plain build, the install and the Debian package.

@@ -9,8 +9,8 @@
 namespace bridge {
 
 enum ExitCode : int {
-  kExitUsage = 64,      // a bad bridge command line
-  kExitDropUnreadable,  // 65: the drop file is missing or cannot be read
+  kExitUsage = 64,      // a bad bridge command line, or a path the door could not take
+  kExitDropUnreadable,  // 65: the drop file is missing, cannot be read or is too large
   kExitTooFewLines,     // 66: the drop file ends before a line the bridge needs
   kExitBadValue,        // 67: a node, speed, port or handle that is no number or out of range
   kExitUnknownType,     // 68: a drop file or line type the bridge does not know

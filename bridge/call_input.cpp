@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace bridge {
@@ -29,8 +31,10 @@ DropBytes ReadDropFile(const std::string& path) {
     close(fd);
     return Unreadable(path, "not a regular file");
   }
+  // One byte past the limit is read, so that a file that grew after the
+  // fstat is refused as well rather than cut.
   DropBytes read;
-  read.bytes.resize(kDropFileReadLimit);
+  read.bytes.resize(kDropFileReadLimit + 1);
   std::size_t got = 0;
   while (got < read.bytes.size()) {
     const ssize_t n = ::read(fd, read.bytes.data() + got, read.bytes.size() - got);
@@ -44,6 +48,14 @@ DropBytes ReadDropFile(const std::string& path) {
     got += static_cast<std::size_t>(n);
   }
   close(fd);
+  if (got > kDropFileReadLimit || static_cast<uint64_t>(s.st_size) > kDropFileReadLimit) {
+    const uint64_t size = std::max<uint64_t>(got, static_cast<uint64_t>(s.st_size));
+    read.bytes.clear();
+    read.failure = {kExitDropUnreadable, "the drop file " + path + " is " + std::to_string(size) +
+                                             " bytes: refused, a drop file is at most " +
+                                             std::to_string(kDropFileReadLimit)};
+    return read;
+  }
   read.bytes.resize(got);
   return read;
 }

@@ -10,8 +10,9 @@
 
 namespace bridge {
 
-// A drop file is a few hundred bytes; reading stops here, so a wrong path
-// (a device, a huge file) cannot hold the call up.
+// A drop file is a few hundred bytes; a larger file is refused rather than
+// cut (a number across the cut would be misread), and reading stops just past
+// this, so a wrong path (a huge file) cannot hold the call up.
 inline constexpr std::size_t kDropFileReadLimit = 65536;
 
 struct DropBytes {
@@ -19,7 +20,7 @@ struct DropBytes {
   Failure failure;  // kExitDropUnreadable when set
 };
 
-// The bytes of the regular file at the path, up to the limit.
+// The bytes of the regular file at the path, which holds at most the limit.
 DropBytes ReadDropFile(const std::string& path);
 
 // The directory part of the path as a prefix ("" or ending in '/') and the

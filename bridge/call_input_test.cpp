@@ -24,9 +24,23 @@ TEST(CallInput, ReadsTheDropFile) {
   const DropBytes read = ReadDropFile(path);
   ASSERT_FALSE(read.failure) << read.failure.message;
   EXPECT_EQ(read.bytes, "2\r\n3\r\n");
+}
 
-  const std::string big = dir.Write("BIG", std::string(kDropFileReadLimit + 10, 'x'));
-  EXPECT_EQ(ReadDropFile(big).bytes.size(), kDropFileReadLimit);
+// A drop file at the limit is read whole; one byte more is refused and its
+// size named, rather than cut where a number may stand.
+TEST(CallInput, RefusesADropFileOverTheLimit) {
+  TempDir dir;
+  const std::string full = dir.Write("FULL", std::string(kDropFileReadLimit, 'x'));
+  const DropBytes read = ReadDropFile(full);
+  ASSERT_FALSE(read.failure) << read.failure.message;
+  EXPECT_EQ(read.bytes.size(), kDropFileReadLimit);
+
+  const std::string big = dir.Write("BIG", std::string(kDropFileReadLimit + 1, 'x'));
+  const DropBytes refused = ReadDropFile(big);
+  EXPECT_EQ(refused.failure.exitCode, kExitDropUnreadable);
+  EXPECT_EQ(refused.failure.message,
+            "the drop file " + big + " is 65537 bytes: refused, a drop file is at most 65536");
+  EXPECT_EQ(refused.bytes, "");
 }
 
 TEST(CallInput, RefusesWhatIsNoReadableFile) {

@@ -12,10 +12,10 @@ PlanResult Refused(int exitCode, std::string message) {
   return result;
 }
 
-// The handle as a descriptor the door can take, or the reason it is none.
-// `origin` says where it came from, for the message.
+// The handle (at most INT_MAX) as a descriptor the door can take, or the
+// reason it is none. `origin` says where it came from, for the message.
 Failure CheckHandle(uint32_t handle, const std::string& origin, bool serial, HandleProbe probe) {
-  const HandleKind kind = handle > INT_MAX ? HandleKind::kNotOpen : probe(static_cast<int>(handle));
+  const HandleKind kind = probe(static_cast<int>(handle));
   const std::string named = "the handle " + std::to_string(handle) + " (" + origin + ")";
   if (kind == HandleKind::kNotOpen) {
     return {kExitBadHandle, named +
@@ -70,9 +70,15 @@ PlanResult PlanCall(const DropFile& drop, const BridgeOptions& options, HandlePr
           remote = false;
           break;
         case DropLine::kComPort:
-          plan.line = !options.serialDevice.empty()
-                          ? options.serialDevice
-                          : "/dev/ttyS" + std::to_string(drop.comPort - 1);
+          plan.line = options.serialDevice;
+          if (plan.line.empty()) {
+            // Telnet boards write COM1 too; said aloud, so that a door
+            // waiting on the machine's own serial console is not a mystery.
+            plan.line = "/dev/ttyS" + std::to_string(drop.comPort - 1);
+            plan.notice = std::string(KindLabel(drop.kind)) + " names COM" +
+                          std::to_string(drop.comPort) + ", so the door's line is " + plan.line +
+                          " (a telnet caller's socket needs --handle N, another device --serial)";
+          }
           break;
         case DropLine::kSerialHandle:
         case DropLine::kTelnetHandle: {
@@ -83,6 +89,13 @@ PlanResult PlanCall(const DropFile& drop, const BridgeOptions& options, HandlePr
                                " line 2, the handle, is not a number: " + drop.handleText);
           }
           const std::string origin = std::string(KindLabel(drop.kind)) + " line 2";
+          // A number past every descriptor is quoted as given: the parsed
+          // value of a longer one is not the number the board wrote.
+          if (*drop.handle > INT_MAX) {
+            return Refused(
+                kExitBadValue,
+                origin + ", the handle, is out of range (no descriptor): " + drop.handleText);
+          }
           if (Failure f = CheckHandle(*drop.handle, origin, serial, probe)) return {{}, f};
           // A terminal descriptor is the door's serial line with its DCD.
           plan.line =

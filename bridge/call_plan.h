@@ -26,6 +26,7 @@ struct CallPlan {
   std::string line;              // the value of FOSSIL_COM<port>
   uint16_t connectSpeed = 0;     // the first word of EXITINFO.BBS; 0 is a local call
   bool consoleIsCaller = false;  // --stdio: the local console is the caller's terminal
+  std::string notice;            // a line for the sysop before the door starts; "" for none
 };
 
 struct PlanResult {

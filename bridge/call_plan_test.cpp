@@ -295,7 +295,7 @@ TEST(CallPlan, DropFilesToTheDoor) {
        Door32(2, "4294967295", "0", "1", LF),
        "DOOR32.SYS",
        {},
-       kExitBadHandle,
+       kExitBadValue,
        0,
        0,
        0,
@@ -380,6 +380,14 @@ TEST(CallPlan, RefusalsSayWhichHandleAndWhy) {
        Door32(1, "four", "0", "1", LF),
        {},
        "DOOR32.SYS line 2, the handle, is not a number: \"four\""},
+      {"past 32 bits, quoted as given",
+       Door32(2, "99999999999", "0", "1", LF),
+       {},
+       "DOOR32.SYS line 2, the handle, is out of range (no descriptor): \"99999999999\""},
+      {"the first number past a descriptor",
+       Door32(2, "2147483648", "0", "1", LF),
+       {},
+       "is out of range (no descriptor): \"2147483648\""},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -387,6 +395,49 @@ TEST(CallPlan, RefusalsSayWhichHandleAndWhy) {
     ASSERT_FALSE(parse.failure);
     const Failure failure = PlanCall(parse.drop, c.options, StandInProbe).failure;
     EXPECT_NE(failure.message.find(c.message), std::string::npos) << failure.message;
+  }
+}
+
+// The one COMn line the bridge chooses by itself is said aloud: a telnet
+// board's usual DOOR.SYS would otherwise have the door wait on the machine's
+// serial port without a word.
+TEST(CallPlan, ADefaultSerialDeviceIsNamed) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string fileName;
+    BridgeOptions options;
+    std::string notice;  // "" for none
+  };
+  const Case kCases[] = {
+      {"COM1 of DOOR.SYS",
+       DoorSys("COM1:", "38400", "1", CRLF),
+       "DOOR.SYS",
+       {},
+       "DOOR.SYS names COM1, so the door's line is /dev/ttyS0 (a telnet caller's socket needs "
+       "--handle N, another device --serial)"},
+      {"COM3 of DORINFO1.DEF",
+       DorInfo("COM3", "2400 BAUD,N,8,1", CRLF),
+       "DORINFO1.DEF",
+       {},
+       "DORINFOn.DEF names COM3, so the door's line is /dev/ttyS2"},
+      {"the sysop's device", DoorSys("COM1:", "38400", "1", CRLF), "DOOR.SYS",
+       Serial("/dev/ttyUSB0"), ""},
+      {"--handle", DoorSys("COM1:", "38400", "1", CRLF), "DOOR.SYS", OnHandle(3), ""},
+      {"a local call", DoorSys("COM0:", "0", "1", CRLF), "DOOR.SYS", {}, ""},
+      {"a telnet handle", Door32(2, "3", "0", "1", LF), "DOOR32.SYS", {}, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const DropParse parse = ParseDropFile(c.bytes, c.fileName, std::nullopt);
+    ASSERT_FALSE(parse.failure) << parse.failure.message;
+    const PlanResult planned = PlanCall(parse.drop, c.options, StandInProbe);
+    ASSERT_FALSE(planned.failure) << planned.failure.message;
+    if (c.notice.empty()) {
+      EXPECT_EQ(planned.plan.notice, "");
+    } else {
+      EXPECT_TRUE(planned.plan.notice.starts_with(c.notice)) << planned.plan.notice;
+    }
   }
 }
 

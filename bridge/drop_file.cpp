@@ -93,15 +93,24 @@ std::optional<std::string_view> DorInfoMiddle(std::string_view baseName) {
   return baseName.substr(kHead.size(), baseName.size() - kHead.size() - kTail.size());
 }
 
-// A drop file's text as a message shows it: quoted, at most 40 characters,
-// control and 8-bit bytes as '?'.
+// A drop file's text as a message shows it: quoted, its first 20 bytes at
+// most, control and 8-bit bytes as \xHH. A line is quoted only where a short
+// number or COMn belongs, and the bound keeps a file that is no drop file (a
+// link to another file the board's user may read) from being copied into a
+// log.
 std::string Shown(std::string_view text) {
+  constexpr std::size_t kShownBytes = 20;
+  constexpr char kHex[] = "0123456789abcdef";
   std::string shown = "\"";
-  for (char c : text.substr(0, 40)) {
+  for (char c : text.substr(0, kShownBytes)) {
     const auto byte = static_cast<unsigned char>(c);
-    shown += byte < 32 || byte > 126 ? '?' : c;
+    if (byte < 32 || byte > 126) {
+      shown += {'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
+    } else {
+      shown += c;
+    }
   }
-  return shown + (text.size() > 40 ? "...\"" : "\"");
+  return shown + (text.size() > kShownBytes ? "...\"" : "\"");
 }
 
 DropParse Refused(int exitCode, std::string message) {

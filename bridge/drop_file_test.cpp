@@ -325,12 +325,19 @@ TEST(DropFile, RefusesWhatItCannotRead) {
        {},
        kExitUnknownType,
        "give --type"},
-      {"bytes that cannot be shown are not",
+      {"bytes that cannot be shown are escaped",
        Door32("2", "5", "0", "\x1b[2J\xff"),
        "DOOR32.SYS",
        {},
        kExitBadValue,
-       "not a number: \"?[2J?\""},
+       "not a number: \"\\x1b[2J\\xff\""},
+      // A link to another file: of its line only the first 20 bytes.
+      {"a line of another file is quoted no further than 20 bytes",
+       "root:$6$saltsalt$secretsecretsecret:19000:0:99999:7:::\n" + Door32("2", "5", "0", "1"),
+       "DOOR32.SYS",
+       {},
+       kExitUnknownType,
+       "not \"root:$6$saltsalt$sec...\""},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);

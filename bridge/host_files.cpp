@@ -1,6 +1,6 @@
-// Writing the call's host files into the bridge's private directory; see
-// host_files.h. Everything inside that directory is reached through its open
-// descriptor, so the checks made on it hold for every file written there.
+// Writing the call's host files into its call directory; see host_files.h.
+// Everything inside that directory is reached through its open descriptor,
+// so the checks made on it hold for every file written there.
 #include "bridge/host_files.h"
 
 #include <fcntl.h>
@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "bridge/call_directory.h"
 #include "platform/door_names.h"
 
 namespace bridge {
@@ -21,46 +22,6 @@ constexpr const char* kLongestHostName = "EXITINFO.BBS";
 Failure Refused(std::string message) { return {kExitHostFiles, std::move(message)}; }
 
 std::string Reason() { return std::strerror(errno); }
-
-// Opens the private directory `path` (dropDir + name), made when missing;
-// -1 with the reason when it cannot be used.
-int OpenPrivateDir(const std::string& dropDir, const std::string& name, const std::string& path,
-                   Failure& failure) {
-  const std::string parent = dropDir.empty() ? "." : dropDir;
-  const int parentFd = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (parentFd < 0) {
-    failure = Refused("cannot open the drop file's directory " + parent + ": " + Reason());
-    return -1;
-  }
-  if (mkdirat(parentFd, name.c_str(), 0700) != 0 && errno != EEXIST) {
-    failure = Refused("cannot make " + path + ": " + Reason());
-    close(parentFd);
-    return -1;
-  }
-  const int fd = openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  const int openError = errno;
-  close(parentFd);
-  if (fd < 0) {
-    failure = Refused(openError == ELOOP || openError == ENOTDIR
-                          ? path + " is a symlink or no directory: refused"
-                          : "cannot open " + path + ": " + std::strerror(openError));
-    return -1;
-  }
-  struct stat s {};
-  if (fstat(fd, &s) != 0 || !S_ISDIR(s.st_mode)) {
-    failure = Refused(path + " is no directory: refused");
-  } else if (s.st_uid != geteuid()) {
-    failure = Refused(path + " belongs to user " + std::to_string(s.st_uid) +
-                      ", not to this one: refused");
-  } else if ((s.st_mode & 07777) != 0700 && fchmod(fd, 0700) != 0) {
-    failure = Refused("cannot make " + path + " private: " + Reason());
-  }
-  if (failure) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
 
 Failure WriteRecord(int dirFd, const std::string& dirPath, const std::string& name,
                     const std::string& bytes) {
@@ -103,34 +64,38 @@ std::string ExitInfoRecord(uint16_t connectSpeed) {
 
 std::string ConfigRecord() { return std::string(kConfigRecordSize, '\0'); }
 
-std::string PrivateDirName(uint8_t node) { return "pelnix-bridge-" + std::to_string(node); }
-
-HostFiles PrepareHostFiles(const std::string& dropDir, uint8_t node, uint16_t connectSpeed,
-                           const std::string& raDir, const std::string& exitInfoDir) {
+HostFiles PrepareHostFiles(const std::string& dropDir, uint8_t node, pid_t self,
+                           uint16_t connectSpeed, const std::string& raDir,
+                           const std::string& exitInfoDir) {
   HostFiles files;
   files.raDir = raDir;
   files.exitInfoDir = exitInfoDir;
   if (!raDir.empty() && !exitInfoDir.empty()) return files;
 
-  const std::string name = PrivateDirName(node);
-  const std::string path = dropDir + name + "/";
-  // A path the door could not take is a bad command line, as it is for the
-  // sysop's own directories, whichever of the bridge's paths it comes from.
+  const std::string path = dropDir + CallDirName(node, self) + "/";
   if (std::string problem = platform::DoorNameProblem(path, kLongestHostName); !problem.empty()) {
-    files.failure = {kExitUsage, std::move(problem)};
+    files.failure = {kExitUsage, problem};
     return files;
   }
-  const int dirFd = OpenPrivateDir(dropDir, name, path, files.failure);
-  if (dirFd < 0) return files;
+  CallDirectory call = OpenCallDirectory(dropDir, node, self);
+  if (call.failure) {
+    files.failure = call.failure;
+    return files;
+  }
   if (raDir.empty()) {
     files.raDir = path;
-    files.failure = WriteRecord(dirFd, path, "CONFIG.RA", ConfigRecord());
+    files.failure = WriteRecord(call.dirFd, path, "CONFIG.RA", ConfigRecord());
   }
   if (exitInfoDir.empty() && !files.failure) {
     files.exitInfoDir = path;
-    files.failure = WriteRecord(dirFd, path, "EXITINFO.BBS", ExitInfoRecord(connectSpeed));
+    files.failure = WriteRecord(call.dirFd, path, "EXITINFO.BBS", ExitInfoRecord(connectSpeed));
   }
-  close(dirFd);
+  close(call.dirFd);
+  if (files.failure) {
+    close(call.lockFd);
+  } else {
+    files.lockFd = call.lockFd;
+  }
   return files;
 }
 

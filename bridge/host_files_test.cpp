@@ -1,9 +1,11 @@
-// The call's host files in the bridge's private directory: their sizes and
-// speed word, the directory's mode, a rewrite at every call that leaves
-// nothing else behind, the sysop's own files used instead, and everything in
-// the directory's place that is refused rather than followed.
+// The call's host files in its own call directory: their sizes and speed
+// word, the directory's mode and its lock, two calls at once apart, the
+// ended calls' directories removed and nothing else, the sysop's own files
+// used instead, and everything in the directory's place that is refused
+// rather than followed.
 #include "bridge/host_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bridge/call_directory.h"
 #include "testing/temp_dir.h"
 
 namespace bridge {
@@ -38,134 +41,233 @@ TEST(HostFiles, RecordsHoldTheSpeedLowByteFirst) {
   EXPECT_EQ(ConfigRecord(), std::string(kConfigRecordSize, '\0'));
 }
 
-TEST(HostFiles, WritesBothIntoAPrivateDirectoryPerNode) {
+// The lock file's lock as another open file would see it.
+bool LockHeld(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  const bool held = fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+  close(fd);
+  return held;
+}
+
+// A process number no process has (above the largest pid_max).
+constexpr pid_t kNoProcess = 99999999;
+
+TEST(HostFiles, WritesBothIntoTheCallsOwnLockedDirectory) {
   TempDir node;
-  const HostFiles files = PrepareHostFiles(node.Prefix(), 7, 2400, "", "");
+  const std::string name = CallDirName(7, getpid());
+  const HostFiles files = PrepareHostFiles(node.Prefix(), 7, getpid(), 2400, "", "");
   ASSERT_FALSE(files.failure) << files.failure.message;
-  EXPECT_EQ(files.raDir, node.Prefix() + "pelnix-bridge-7/");
+  EXPECT_EQ(files.raDir, node.Prefix() + name + "/");
   EXPECT_EQ(files.exitInfoDir, files.raDir);
   EXPECT_EQ(ModeOf(files.raDir), 0700u);
-  EXPECT_EQ(node.Read("pelnix-bridge-7/CONFIG.RA"), ConfigRecord());
-  EXPECT_EQ(node.Read("pelnix-bridge-7/EXITINFO.BBS"), ExitInfoRecord(2400));
-  EXPECT_EQ(EntriesIn(files.raDir), 2u);
+  EXPECT_EQ(node.Read(name + "/CONFIG.RA"), ConfigRecord());
+  EXPECT_EQ(node.Read(name + "/EXITINFO.BBS"), ExitInfoRecord(2400));
+  EXPECT_EQ(EntriesIn(files.raDir), 3u) << "the two files and the lock, no temporary";
+  EXPECT_TRUE(LockHeld(files.raDir + kCallLockName));
+  EXPECT_EQ(fcntl(files.lockFd, F_GETFD) & FD_CLOEXEC, 0) << "the door must inherit the lock";
+  close(files.lockFd);
+  EXPECT_FALSE(LockHeld(files.raDir + kCallLockName));
 }
 
-TEST(HostFiles, RewritesThemAtEveryCall) {
+// Two calls on one node at once, as a board that restarts a node makes
+// them: each keeps its own speed, and neither removes the other's files.
+TEST(HostFiles, TwoCallsAtOnceKeepTheirOwnFiles) {
   TempDir node;
-  ASSERT_FALSE(PrepareHostFiles(node.Prefix(), 1, 2400, "", "").failure);
-  node.Write("pelnix-bridge-1/EXITINFO.BBS", "short");
-  chmod(node.PathOf("pelnix-bridge-1").c_str(), 0755);
-  const HostFiles files = PrepareHostFiles(node.Prefix(), 1, 0, "", "");
-  ASSERT_FALSE(files.failure) << files.failure.message;
-  EXPECT_EQ(node.Read("pelnix-bridge-1/EXITINFO.BBS"), ExitInfoRecord(0));
-  EXPECT_EQ(ModeOf(files.raDir), 0700u) << "made private again";
-  EXPECT_EQ(EntriesIn(files.raDir), 2u) << "no temporary file left";
-  EXPECT_EQ(EntriesIn(node.Path()), 1u) << "one directory per node, whatever the calls";
+  const HostFiles first = PrepareHostFiles(node.Prefix(), 1, getpid(), 2400, "", "");
+  ASSERT_FALSE(first.failure) << first.failure.message;
+  // The second call's bridge is another living process.
+  const HostFiles second = PrepareHostFiles(node.Prefix(), 1, getppid(), 9600, "", "");
+  ASSERT_FALSE(second.failure) << second.failure.message;
+  EXPECT_NE(first.exitInfoDir, second.exitInfoDir);
+  EXPECT_EQ(node.Read(first.exitInfoDir.substr(node.Prefix().size()) + "EXITINFO.BBS"),
+            ExitInfoRecord(2400));
+  EXPECT_EQ(node.Read(second.exitInfoDir.substr(node.Prefix().size()) + "EXITINFO.BBS"),
+            ExitInfoRecord(9600));
+  close(first.lockFd);
+  close(second.lockFd);
 }
 
-TEST(HostFiles, AFileLinkedInsideIsReplacedNotFollowed) {
-  TempDir node;
-  ASSERT_FALSE(PrepareHostFiles(node.Prefix(), 1, 2400, "", "").failure);
-  const std::string target = node.Write("elsewhere", "keep me");
-  node.Remove("pelnix-bridge-1/EXITINFO.BBS");
-  fs::create_symlink(target, node.PathOf("pelnix-bridge-1/EXITINFO.BBS"));
-  fs::create_symlink(target, node.PathOf("pelnix-bridge-1/CONFIG.RA.new"));
-  ASSERT_FALSE(PrepareHostFiles(node.Prefix(), 1, 2400, "", "").failure);
-  EXPECT_EQ(node.Read("elsewhere"), "keep me");
-  EXPECT_FALSE(fs::is_symlink(node.PathOf("pelnix-bridge-1/EXITINFO.BBS")));
-  EXPECT_EQ(node.Read("pelnix-bridge-1/EXITINFO.BBS"), ExitInfoRecord(2400));
+// What a call finds beside the drop file from earlier calls: the call
+// directories of calls that ended go, everything else stays as it was.
+TEST(HostFiles, RemovesTheDirectoriesOfCallsThatEnded) {
+  struct Case {
+    const char* name;
+    std::string leftover;
+    void (*prepare)(const TempDir& node, const std::string& leftover, int& held);
+    bool removed;
+  };
+  const auto withLock = [](const TempDir& node, const std::string& leftover, int&) {
+    node.Write(leftover + "/EXITINFO.BBS", "old");
+    node.Write(leftover + "/" + kCallLockName, "");
+  };
+  const Case kCases[] = {
+      {"its door ended", CallDirName(1, kNoProcess), withLock, true},
+      {"another node's call that ended", CallDirName(2, kNoProcess), withLock, true},
+      {"left by an earlier process of this number", CallDirName(3, getpid()), withLock, true},
+      {"its bridge died before the lock", CallDirName(1, kNoProcess),
+       [](const TempDir& node, const std::string& leftover, int&) {
+         node.Write(leftover + "/CONFIG.RA", "old");
+       },
+       true},
+      {"a link inside is removed, not followed", CallDirName(1, kNoProcess),
+       [](const TempDir& node, const std::string& leftover, int&) {
+         node.Write("outside", "keep me");
+         fs::create_symlink(node.PathOf("outside"), node.PathOf(leftover + "/EXITINFO.BBS"));
+       },
+       true},
+      {"a stuck call still holds its lock", CallDirName(1, kNoProcess),
+       [](const TempDir& node, const std::string& leftover, int& held) {
+         const std::string lock = node.Write(leftover + "/" + kCallLockName, "");
+         held = open(lock.c_str(), O_RDWR | O_CLOEXEC);
+         struct flock whole {};
+         whole.l_type = F_WRLCK;
+         whole.l_whence = SEEK_SET;
+         ASSERT_EQ(fcntl(held, F_OFD_SETLK, &whole), 0);
+       },
+       false},
+      {"a living bridge is still making it", CallDirName(1, getppid()),
+       [](const TempDir& node, const std::string& leftover, int&) { node.MakeDirectory(leftover); },
+       false},
+      {"an earlier version's directory", "pelnix-bridge-1", withLock, false},
+      {"another user's", CallDirName(1, kNoProcess),
+       [](const TempDir& node, const std::string& leftover, int&) {
+         node.MakeDirectory(leftover);
+         if (chown(node.PathOf(leftover).c_str(), geteuid() == 0 ? 65534 : 0, -1) != 0) {
+           GTEST_SKIP() << "only root can give a directory to another user";
+         }
+       },
+       false},
+      {"a symlink in a call directory's place", CallDirName(1, kNoProcess),
+       [](const TempDir& node, const std::string& leftover, int&) {
+         node.Write("elsewhere/EXITINFO.BBS", "keep me");
+         fs::remove(node.PathOf(leftover));
+         fs::create_directory_symlink(node.PathOf("elsewhere"), node.PathOf(leftover));
+       },
+       false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempDir node;
+    int held = -1;
+    node.MakeDirectory(c.leftover);
+    c.prepare(node, c.leftover, held);
+    if (::testing::Test::IsSkipped()) return;
+    const HostFiles files = PrepareHostFiles(node.Prefix(), 1, getpid(), 2400, "", "");
+    ASSERT_FALSE(files.failure) << files.failure.message;
+    EXPECT_EQ(node.Exists(c.leftover), !c.removed);
+    EXPECT_TRUE(node.Exists(CallDirName(1, getpid()) + "/EXITINFO.BBS"));
+    if (node.Exists("outside")) {
+      EXPECT_EQ(node.Read("outside"), "keep me");
+    }
+    if (node.Exists("elsewhere")) {
+      EXPECT_EQ(node.Read("elsewhere/EXITINFO.BBS"), "keep me");
+    }
+    close(files.lockFd);
+    if (held >= 0) close(held);
+  }
 }
 
 TEST(HostFiles, UsesTheSysopsOwnFilesInstead) {
   TempDir node;
-  const HostFiles both = PrepareHostFiles(node.Prefix(), 1, 2400, "/bbs/", "/bbs/node1/");
+  const std::string name = CallDirName(1, getpid());
+  const HostFiles both = PrepareHostFiles(node.Prefix(), 1, getpid(), 2400, "/bbs/", "/bbs/node1/");
   ASSERT_FALSE(both.failure);
   EXPECT_EQ(both.raDir, "/bbs/");
   EXPECT_EQ(both.exitInfoDir, "/bbs/node1/");
-  EXPECT_FALSE(node.Exists("pelnix-bridge-1")) << "nothing to write, no directory";
+  EXPECT_EQ(both.lockFd, -1);
+  EXPECT_TRUE(fs::is_empty(node.Path())) << "nothing to write, no directory";
 
-  const HostFiles config = PrepareHostFiles(node.Prefix(), 1, 2400, "/bbs/", "");
+  const HostFiles config = PrepareHostFiles(node.Prefix(), 1, getpid(), 2400, "/bbs/", "");
   ASSERT_FALSE(config.failure);
   EXPECT_EQ(config.raDir, "/bbs/");
-  EXPECT_EQ(config.exitInfoDir, node.Prefix() + "pelnix-bridge-1/");
-  EXPECT_FALSE(node.Exists("pelnix-bridge-1/CONFIG.RA"));
-  EXPECT_EQ(node.Read("pelnix-bridge-1/EXITINFO.BBS"), ExitInfoRecord(2400));
+  EXPECT_EQ(config.exitInfoDir, node.Prefix() + name + "/");
+  EXPECT_FALSE(node.Exists(name + "/CONFIG.RA"));
+  EXPECT_EQ(node.Read(name + "/EXITINFO.BBS"), ExitInfoRecord(2400));
+  close(config.lockFd);
 }
 
+// In the place of this call's own directory, which only a process of the
+// same number can have left.
 TEST(HostFiles, RefusesWhatStandsInTheDirectorysPlace) {
   struct Case {
     const char* name;
     void (*prepare)(const TempDir& node);
     std::string message;
   };
+  static const std::string own = CallDirName(1, getpid());
   const Case kCases[] = {
       {"a symlink to a directory",
        [](const TempDir& node) {
          node.MakeDirectory("other");
-         fs::create_directory_symlink(node.PathOf("other"), node.PathOf("pelnix-bridge-1"));
+         fs::create_directory_symlink(node.PathOf("other"), node.PathOf(own));
        },
        "is a symlink or no directory: refused"},
       {"a dangling symlink",
-       [](const TempDir& node) {
-         fs::create_symlink(node.PathOf("nowhere"), node.PathOf("pelnix-bridge-1"));
-       },
+       [](const TempDir& node) { fs::create_symlink(node.PathOf("nowhere"), node.PathOf(own)); },
        "is a symlink or no directory: refused"},
-      {"a file", [](const TempDir& node) { node.Write("pelnix-bridge-1", "x"); },
+      {"a file", [](const TempDir& node) { node.Write(own, "x"); },
        "is a symlink or no directory: refused"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     TempDir node;
     c.prepare(node);
-    const HostFiles files = PrepareHostFiles(node.Prefix(), 1, 2400, "", "");
+    const HostFiles files = PrepareHostFiles(node.Prefix(), 1, getpid(), 2400, "", "");
     EXPECT_EQ(files.failure.exitCode, kExitHostFiles);
+    EXPECT_EQ(files.lockFd, -1);
     EXPECT_NE(files.failure.message.find(c.message), std::string::npos) << files.failure.message;
     EXPECT_FALSE(node.Exists("other/EXITINFO.BBS"));
     EXPECT_FALSE(node.Exists("nowhere"));
   }
 }
 
-TEST(HostFiles, RefusesAnotherUsersDirectory) {
+// A call directory another user made (a trial run as root) is neither used
+// nor removable by this one: the refusal says whose it is and what to do.
+TEST(HostFiles, RefusesAnotherUsersDirectoryAndSaysHowToRemoveIt) {
   TempDir node;
-  node.MakeDirectory("pelnix-bridge-1");
+  const std::string own = CallDirName(1, getpid());
+  node.MakeDirectory(own);
   const uid_t other = geteuid() == 0 ? 65534 : 0;
-  if (chown(node.PathOf("pelnix-bridge-1").c_str(), other, static_cast<gid_t>(-1)) != 0) {
+  if (chown(node.PathOf(own).c_str(), other, static_cast<gid_t>(-1)) != 0) {
     GTEST_SKIP() << "only root can give a directory to another user";
   }
-  const HostFiles files = PrepareHostFiles(node.Prefix(), 1, 2400, "", "");
+  const HostFiles files = PrepareHostFiles(node.Prefix(), 1, getpid(), 2400, "", "");
   EXPECT_EQ(files.failure.exitCode, kExitHostFiles);
-  EXPECT_NE(files.failure.message.find("belongs to user 65534"), std::string::npos)
-      << files.failure.message;
-  EXPECT_FALSE(node.Exists("pelnix-bridge-1/EXITINFO.BBS"));
+  const std::string& message = files.failure.message;
+  EXPECT_TRUE(message.starts_with(node.PathOf(own) + "/ belongs to user " + std::to_string(other)))
+      << message;
+  EXPECT_NE(message.find("rm -r " + node.PathOf(own) + ")"), std::string::npos) << message;
+  EXPECT_FALSE(node.Exists(own + "/EXITINFO.BBS"));
 }
 
+// A path the door would read otherwise is refused as the command line's
+// paths are, before anything is made; a missing directory is no such path.
 TEST(HostFiles, RefusesPathsTheDoorCannotTake) {
-  // A path the door could not take is a bad command line (64), like the
-  // sysop's own directories; a directory that is not there is the host
-  // files' failure (70).
   struct Case {
     const char* name;
-    std::string dropDir;
-    bool made;
+    std::string dir;  // inside the test's directory
     int exitCode;
-    const char* says;
+    std::string message;
   };
-  TempDir node;
   const Case kCases[] = {
-      {"too long", node.Prefix() + std::string(50, 'n') + "/", true, kExitUsage,
-       "longer than 79 characters"},
-      {"a blank in it", node.Prefix() + "node 1/", true, kExitUsage, "holds a blank"},
-      {"not there", node.Prefix() + "gone/", false, kExitHostFiles,
-       "cannot open the drop file's directory"},
+      {"too long", std::string(40, 'n') + "/", kExitUsage, "longer than 79 characters"},
+      {"a backslash", "back\\slash/", kExitUsage, "which the door reads as a /"},
+      {"a blank", "node 1/", kExitUsage, "a blank or a control character"},
+      {"missing", "gone/", kExitHostFiles, "cannot open the drop file's directory"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    if (c.made) fs::create_directories(c.dropDir);
-    const HostFiles files = PrepareHostFiles(c.dropDir, 1, 2400, "", "");
+    TempDir node;
+    if (c.exitCode == kExitUsage) node.MakeDirectory(c.dir);
+    const HostFiles files = PrepareHostFiles(node.PathOf(c.dir), 1, getpid(), 2400, "", "");
     EXPECT_EQ(files.failure.exitCode, c.exitCode);
-    EXPECT_NE(files.failure.message.find(c.says), std::string::npos) << files.failure.message;
-    if (c.made) {
-      EXPECT_TRUE(fs::is_empty(c.dropDir)) << "nothing made";
+    EXPECT_NE(files.failure.message.find(c.message), std::string::npos) << files.failure.message;
+    if (c.exitCode == kExitUsage) {
+      EXPECT_TRUE(fs::is_empty(node.PathOf(c.dir))) << "nothing made";
     }
   }
 }

@@ -1,9 +1,11 @@
 // bridge: started by a board in place of the door. It reads the board's drop
 // file (DOOR32.SYS, DOOR.SYS or DORINFOn.DEF), writes the host files the door
-// reads into a private directory beside it, chooses the door's line, and
+// reads into a directory of the call's own beside it, chooses the door's line, and
 // replaces itself with the door. A call it cannot hand over is refused with
 // one line on standard error and an exit code of its own (bridge_failure.h),
 // and the door is not started.
+#include <unistd.h>
+
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -56,8 +58,11 @@ int main(int argc, char** argv) {
   const PlanResult planned = PlanCall(drop.drop, options, ProbeHandle);
   if (planned.failure) return Refuse(planned.failure);
   const CallPlan& plan = planned.plan;
-  const HostFiles files = PrepareHostFiles(DirectoryOf(options.dropFile), plan.node,
+  // The call directory's lock stays open into the door, which holds it for
+  // the call.
+  const HostFiles files = PrepareHostFiles(DirectoryOf(options.dropFile), plan.node, getpid(),
                                            plan.connectSpeed, options.raDir, options.exitInfoDir);
   if (files.failure) return Refuse(files.failure);
+  if (!plan.notice.empty()) std::fprintf(stderr, "pelnix-bridge: %s\n", plan.notice.c_str());
   return Refuse(ExecDoor(LaunchFor(plan, door, files.raDir, files.exitInfoDir, options.doorDir)));
 }

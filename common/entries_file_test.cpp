@@ -129,7 +129,8 @@ TEST_F(EntriesFileTest, CutsTheEndMarkerAndAppendsTheEntry) {
        "n", "an\r\n"},
       {"0x1A before the last 128 bytes stays", far + "\x1A" + std::string(189, 'b'), "new",
        far + "\x1A" + std::string(189, 'b') + "new\r\n"},
-      {"0x1A exactly 128 bytes from the end", "\x1A" + std::string(127, 'b'), "new", "new\r\n"},
+      {"0x1A exactly 128 bytes from the end", std::string("\x1A").append(127, 'b'), "new",
+       "new\r\n"},
       {"0x1A 129 bytes from the end stays", "\x1A" + window, "new", "\x1A" + window + "new\r\n"},
       {"a line of blanks is an entry", "", "   ", "   \r\n"},
   };

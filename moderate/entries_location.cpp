@@ -8,11 +8,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "common/entry_lines.h"
 #include "common/short_text.h"
 #include "moderate/whole_file.h"
+#include "platform/planted_link.h"
 #include "platform/posix_files.h"
 
 namespace {
@@ -64,6 +66,12 @@ Failure FindEntriesFile(platform::Files& files, const ModerateOptions& options, 
     platform::HostPath host = platform::ToHostPath(name, options.dir);
     if (host.code != 0) return NotFound(host.path.empty() ? name : host.path);
     given = host.path;
+  }
+  // A removal writes the file: not through a link another user planted.
+  if (options.action == ModerateAction::kRemove) {
+    if (std::optional<platform::PlantedLink> planted = platform::FindPlantedLink(given)) {
+      return Fail(ExitCode::kFileFailure, given + ": " + platform::DescribePlantedLink(*planted));
+    }
   }
   char* real = realpath(given.c_str(), nullptr);
   if (real == nullptr) {

@@ -3,7 +3,8 @@
 // the picker's rules (ReadLine's line, the first 79 characters of a name,
 // "\" and "/" both separators, a name found in any case), just as the
 // picker reads it when it runs there. The path found is the file itself,
-// its symbolic links followed, for that is where a rewrite must happen.
+// its symbolic links followed, for that is where a rewrite must happen; a
+// removal refuses a link that another user planted (planted_link.h).
 #pragma once
 
 #include <string>

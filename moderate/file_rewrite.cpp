@@ -1,15 +1,18 @@
 // RewriteFile of file_rewrite.h.
 #include "moderate/file_rewrite.h"
 
+#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
+#include "moderate/interruption.h"
 #include "moderate/whole_file.h"
 #include "platform/posix_files.h"
 #include "platform/posix_replacement.h"
@@ -17,6 +20,37 @@
 namespace {
 
 std::string Reason() { return std::strerror(errno); }
+
+// What mkostemp fills in: the new files' names end in six of these.
+constexpr char kRandomPart[] = "XXXXXX";
+
+bool IsNewFileName(std::string_view name, const std::string& base) {
+  const std::string prefix = "." + base + ".";
+  if (!name.starts_with(prefix) || name.size() != prefix.size() + sizeof kRandomPart - 1) {
+    return false;
+  }
+  for (char c : name.substr(prefix.size())) {
+    if (std::isalnum(static_cast<unsigned char>(c)) == 0) return false;
+  }
+  return true;
+}
+
+// Removes the new files that a rewrite which was killed left beside the
+// entries file. Called with the lock held: every rewrite holds it from the
+// creation of its new file to the rename, so none of these is a live one's.
+// Only ordinary files go; a link of such a name is not followed.
+void RemoveLeftNewFiles(const std::string& directory, const std::string& base) {
+  DIR* dir = opendir(directory.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = readdir(dir)) {
+    struct stat st;
+    if (IsNewFileName(entry->d_name, base) &&
+        fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+      unlinkat(dirfd(dir), entry->d_name, 0);
+    }
+  }
+  closedir(dir);
+}
 
 // Opens the file for reading and writing (an exclusive lock may need a
 // handle that can write) and takes the doors' lock on it, once the lock is
@@ -43,24 +77,6 @@ Failure OpenLocked(platform::Files& files, const std::string& path, int& fd) {
   }
 }
 
-// Holds back the signals that would end the tool, from the new file's
-// creation until it has replaced the old one or is gone again.
-class HeldSignals {
- public:
-  HeldSignals() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, s);
-    pthread_sigmask(SIG_BLOCK, &held, &saved_);
-  }
-  ~HeldSignals() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
-  HeldSignals(const HeldSignals&) = delete;
-  HeldSignals& operator=(const HeldSignals&) = delete;
-
- private:
-  sigset_t saved_;
-};
-
 // The new file beside the old one, under a name no other file has; it is
 // removed again unless it took the old one's place.
 class NewFile {
@@ -74,7 +90,7 @@ class NewFile {
   NewFile& operator=(const NewFile&) = delete;
 
   Failure Create(const std::string& directory, const std::string& base) {
-    std::string pattern = directory + "/." + base + ".XXXXXX";
+    std::string pattern = directory + "/." + base + "." + kRandomPart;
     fd = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
       ExitCode code =
@@ -90,37 +106,58 @@ class NewFile {
   bool inPlace = false;
 };
 
-// Gives the new file the old one's owner, group and mode, as the picker's
-// display file keeps them, or refuses.
-Failure KeepOwnerAndMode(const NewFile& next, const struct stat& old, const std::string& path) {
+// Gives the new file the old one's owner, group, mode and extended
+// attributes (ACLs among them), as the picker's display file keeps them, or
+// refuses.
+Failure KeepWhatTheFileHas(const NewFile& next, int oldFd, const struct stat& old,
+                           const std::string& path) {
   if (!platform::KeepOwnerAndMode(next.fd, old)) {
     return Fail(ExitCode::kCannotKeep, path + ": its owner " + std::to_string(old.st_uid) +
                                            ", group " + std::to_string(old.st_gid) +
                                            " and mode cannot be kept by this user");
   }
-  return {};
-}
-
-Failure WriteFailure(uint16_t code, const std::string& path) {
-  ExitCode exit = code == 101 ? ExitCode::kDiskFull : ExitCode::kFileFailure;
-  return Fail(exit, path + ": cannot write the new file beside it: " + CodeMeaning(code));
-}
-
-Failure WriteAndSync(platform::Files& files, NewFile& next, const std::string& bytes,
-                     const std::string& path) {
-  platform::IoResult wrote =
-      files.Write(next.fd, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-  if (wrote.code != 0) return WriteFailure(wrote.code, path);
-  if (wrote.count != bytes.size()) return WriteFailure(101, path);
-  if (uint16_t code = files.Sync(next.fd); code != 0) return WriteFailure(code, path);
-  int closed = close(next.fd);
-  next.fd = -1;
-  if (closed != 0) {
-    return Fail(errno == ENOSPC || errno == EDQUOT ? ExitCode::kDiskFull : ExitCode::kFileFailure,
-                path + ": cannot write the new file beside it: " + Reason());
+  if (!platform::KeepExtendedAttributes(next.fd, oldFd, old)) {
+    return Fail(ExitCode::kCannotKeep,
+                path +
+                    ": its extended attributes (an ACL among them) cannot all be given to a "
+                    "new file by this user");
   }
   return {};
 }
+
+Failure SyncAndClose(platform::Files& files, NewFile& next, const std::string& path) {
+  uint16_t code = files.Sync(next.fd);
+  int closed = close(next.fd);
+  next.fd = -1;
+  if (code == 0 && closed != 0) code = errno == ENOSPC || errno == EDQUOT ? 101 : 5;
+  if (code != 0) {
+    ExitCode exit = code == 101 ? ExitCode::kDiskFull : ExitCode::kFileFailure;
+    return Fail(exit, path + ": cannot write the new file beside it: " + CodeMeaning(code));
+  }
+  return {};
+}
+
+// A second descriptor on the locked file, for reading it at another place.
+Failure OpenAgain(const std::string& path, const struct stat& old, int& fd) {
+  fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0) {
+    return Fail(ExitCode::kFileFailure, path + ": cannot read it: " + Reason());
+  }
+  if (st.st_dev != old.st_dev || st.st_ino != old.st_ino) {
+    return Fail(ExitCode::kFileFailure,
+                path + ": was replaced meanwhile by a program that takes no lock");
+  }
+  return {};
+}
+
+// Closes a descriptor on every way out.
+struct ClosedAtEnd {
+  int fd = -1;
+  ~ClosedAtEnd() {
+    if (fd >= 0) close(fd);
+  }
+};
 
 // Puts the rename on the disk.
 Failure SyncDirectory(platform::Files& files, const std::string& directory) {
@@ -144,20 +181,26 @@ Failure RewriteLocked(platform::Files& files, const std::string& path, int fd, c
     return Fail(ExitCode::kCannotKeep, path + ": has " + std::to_string(old.st_nlink) +
                                            " names (hard links), which a rewrite would part");
   }
-  std::string bytes;
-  if (uint16_t code = ReadToEnd(files, fd, bytes); code != 0) {
-    return Fail(ExitCode::kFileFailure, path + ": cannot read it: " + CodeMeaning(code));
-  }
-  std::string rewritten;
-  if (Failure f = edit(bytes, rewritten); f.Failed()) return f;
-
   const std::size_t slash = path.rfind('/');
   const std::string directory = slash == 0 ? "/" : path.substr(0, slash);
-  HeldSignals held;
+  const std::string base = path.substr(slash + 1);
+  RemoveLeftNewFiles(directory, base);
+  if (Failure f = edit.check(fd); f.Failed()) return f;
+  ClosedAtEnd copy;
+  if (Failure f = OpenAgain(path, old, copy.fd); f.Failed()) return f;
+  if (uint16_t code = files.Seek(fd, 0); code != 0) {
+    return Fail(ExitCode::kFileFailure, path + ": cannot read it: " + CodeMeaning(code));
+  }
+
+  DeferInterruptions();
   NewFile next;
-  if (Failure f = next.Create(directory, path.substr(slash + 1)); f.Failed()) return f;
-  if (Failure f = KeepOwnerAndMode(next, old, path); f.Failed()) return f;
-  if (Failure f = WriteAndSync(files, next, rewritten, path); f.Failed()) return f;
+  if (Failure f = next.Create(directory, base); f.Failed()) return f;
+  if (Failure f = KeepWhatTheFileHas(next, fd, old, path); f.Failed()) return f;
+  if (Failure f = edit.write(fd, copy.fd, next.fd); f.Failed()) return f;
+  if (Failure f = SyncAndClose(files, next, path); f.Failed()) return f;
+  if (CommitUnlessInterrupted()) {
+    return Fail(ExitCode::kInterrupted, path + ": " + kInterruptedMessage);
+  }
   if (rename(next.name.c_str(), path.c_str()) != 0) {
     return Fail(ExitCode::kFileFailure,
                 path + ": cannot put the new file in its place: " + Reason());
@@ -176,6 +219,7 @@ Failure RewriteFile(platform::Files& files, const std::string& path, const FileE
   if (Failure f = OpenLocked(files, path, fd); f.Failed()) return f;
   Failure result = RewriteLocked(files, path, fd, edit, replaced);
   files.Unlock(fd);
+  if (replaced && edit.done && files.Seek(fd, 0) == 0) edit.done(fd);
   close(fd);
   return result;
 }

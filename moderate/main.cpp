@@ -1,17 +1,15 @@
 // The moderating tool's entry point: answers --version and --help, holds
 // closed standard streams open and ignores SIGXFSZ as the other programs
-// do (the POSIX platform's binding), runs the command over the POSIX files
-// and writes what the run says.
-#include <langinfo.h>
-#include <unistd.h>
-
-#include <clocale>
+// do (the POSIX platform's binding), takes the signals that would end it
+// (interruption.h), runs the command over the POSIX files and writes what
+// the run says as it goes.
 #include <cstdio>
-#include <cstring>
 #include <string_view>
 #include <vector>
 
+#include "moderate/interruption.h"
 #include "moderate/moderate_run.h"
+#include "platform/local_charset.h"
 #include "platform/platform.h"
 #include "platform/posix_files.h"
 #include "platform/posix_platform.h"
@@ -36,10 +34,15 @@ constexpr platform::ProgramInfo kModerateInfo = {
     "  --utf8        bytes 128 to 255 as their CP437 characters, in UTF-8\n",
 };
 
-bool Utf8Terminal() {
-  if (isatty(STDOUT_FILENO) == 0 || std::setlocale(LC_CTYPE, "") == nullptr) return false;
-  return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-}
+// The run's streams as the process's own.
+class StandardOutput : public ModerateOutput {
+ public:
+  void Out(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), stdout); }
+  void Err(std::string_view text) override {
+    std::fflush(stdout);
+    std::fwrite(text.data(), 1, text.size(), stderr);
+  }
+};
 
 }  // namespace
 
@@ -47,9 +50,10 @@ int main(int argc, char** argv) {
   if (platform::StartProgram(argc, argv, kModerateInfo)) return 0;
   platform::BindPosixPlatform();
   std::vector<std::string_view> args(argv + 1, argv + argc);
-  ModerateRun run = RunModerate(platform::PosixFiles(), args, Utf8Terminal());
-  std::fwrite(run.out.data(), 1, run.out.size(), stdout);
+  InterruptionCatcher interruptions;
+  StandardOutput output;
+  int code = RunModerate(platform::PosixFiles(), args,
+                         platform::LocalTerminalSpeaksUtf8(platform::kStandardOutput), output);
   std::fflush(stdout);
-  std::fwrite(run.err.data(), 1, run.err.size(), stderr);
-  return run.exitCode;
+  return code;
 }

@@ -15,8 +15,12 @@ enum class ExitCode : int {
   kCannotLock = 5,   // the lock the doors take could not be had
   kCannotKeep = 6,   // the file's owner, group, mode or single name could not be kept
   kDiskFull = 7,     // no room for the rewritten file
-  kFileFailure = 8,  // any other failure to read or write
+  kFileFailure = 8,  // any other failure to read or write, or no memory left
+  kInterrupted = 9,  // a signal ended the run before anything was changed
 };
+
+// What begins each line the tool says on standard error.
+inline constexpr char kToolPrefix[] = "pelnix-moderate: ";
 
 struct Failure {
   ExitCode code = ExitCode::kDone;

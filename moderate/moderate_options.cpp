@@ -45,7 +45,7 @@ class Parser {
     if (!arg.starts_with("--")) {
       uint64_t number = 0;
       if (!ParseNumber(arg, number)) return Bad("not an entry number: " + std::string(arg));
-      options.numbers.push_back(number);
+      options.numbers.push_back({number, std::string(arg)});
       return {};
     }
     std::string_view name = arg.substr(0, arg.find('='));

@@ -17,11 +17,18 @@
 
 enum class ModerateAction : uint8_t { kList, kRemove };
 
+// An entry number: its value (UINT64_MAX for one too big for 64 bits, which
+// no file has) and the digits as they were given, for the messages.
+struct EntryNumber {
+  uint64_t value = 0;
+  std::string given;
+};
+
 struct ModerateOptions {
   ModerateAction action = ModerateAction::kList;
   std::string dir = ".";            // where pelnix.set is
   std::optional<std::string> file;  // the entries file itself, instead of pelnix.set's
-  std::vector<uint64_t> numbers;    // entry numbers, as given; too big ones are UINT64_MAX
+  std::vector<EntryNumber> numbers;
   std::optional<std::string> match;
   bool dryRun = false;
   std::optional<ShownAs> shown;  // unset: as the terminal takes it

@@ -27,7 +27,11 @@ TEST(ModerateOptions, TakesEachFormOfTheCommandLine) {
                    {"remove", "3", "--dir", "/bbs", "12", "--dry-run", "99999999999999999999"}, o)
                    .Failed());
   EXPECT_EQ(o.action, ModerateAction::kRemove);
-  EXPECT_EQ(o.numbers, (std::vector<uint64_t>{3, 12, UINT64_MAX}));
+  ASSERT_EQ(o.numbers.size(), 3u);
+  EXPECT_EQ(o.numbers[0].value, 3u);
+  EXPECT_EQ(o.numbers[1].value, 12u);
+  EXPECT_EQ(o.numbers[2].value, UINT64_MAX);
+  EXPECT_EQ(o.numbers[2].given, "99999999999999999999") << "kept as given, for the messages";
   EXPECT_EQ(o.dir, "/bbs");
   EXPECT_TRUE(o.dryRun);
 

@@ -12,12 +12,28 @@
 
 namespace {
 
+// What a run said on each stream, and its exit code.
+struct ModerateRun : ModerateOutput {
+  void Out(std::string_view text) override { out += text; }
+  void Err(std::string_view text) override { err += text; }
+
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+ModerateRun RunWith(const std::vector<std::string_view>& args) {
+  ModerateRun run;
+  run.exitCode = RunModerate(platform::PosixFiles(), args, false, run);
+  return run;
+}
+
 class ModerateRunTest : public ::testing::Test {
  protected:
   ModerateRunTest() { dir_.Write("pelnix.set", "news.ans\r\npelnix.dat\r\n"); }
   ModerateRun Run(std::vector<std::string_view> args) {
     args.insert(args.begin() + 1, {"--dir", dir_.Path()});
-    return RunModerate(platform::PosixFiles(), args, false);
+    return RunWith(args);
   }
   std::string File() const { return dir_.PathOf("pelnix.dat"); }
 
@@ -55,7 +71,7 @@ TEST_F(ModerateRunTest, WordsARefusalAsOneLineNamingTheFile) {
   EXPECT_EQ(out.out, "");
   EXPECT_EQ(out.err, "pelnix-moderate: " + File() + ": no entry 2: the file holds 1 entry\n");
 
-  ModerateRun bad = RunModerate(platform::PosixFiles(), {"remove"}, false);
+  ModerateRun bad = RunWith({"remove"});
   EXPECT_EQ(bad.exitCode, 1);
   EXPECT_EQ(bad.err,
             "pelnix-moderate: remove needs entry numbers or --match TEXT\n"

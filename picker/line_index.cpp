@@ -35,9 +35,8 @@ uint32_t CountLinesNoting(TextFile& file, LineIndex& index) {
 
 uint32_t SeekCloseTo(TextFile& file, const LineIndex& index, uint32_t line) {
   const LineMark* mark = MarkBefore(index, line);
-  if (mark == nullptr) return 0;
-  SeekText(file, mark->offset);
-  return mark->line;
+  SeekText(file, mark == nullptr ? 0 : mark->offset);
+  return mark == nullptr ? 0 : mark->line;
 }
 
 const LineMark* MarkBefore(const LineIndex& index, uint32_t line) {

@@ -43,6 +43,6 @@ const LineMark* MarkBefore(const LineIndex& index, uint32_t line);
 // and gives how many; it stops at a failure, which is left pending.
 uint32_t CountLinesNoting(TextFile& file, LineIndex& index);
 // Moves the file, open for reading, to the noted start of the line closest
-// before line number `line` (or at it), and gives that line's number; 0
-// where nothing was noted, and the file stays where it is.
+// before line number `line` (or at it), and gives that line's number; to
+// its start, and 0, where nothing was noted.
 uint32_t SeekCloseTo(TextFile& file, const LineIndex& index, uint32_t line);

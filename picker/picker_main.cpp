@@ -5,8 +5,10 @@
 // file is written as a whole new file that its close puts in place, so the
 // board shows the old text until the new one is complete, and a run that
 // stops on the way leaves the old text. The entries file is read once to
-// count its lines; the chosen one is then read from the noted line start
-// closest before it.
+// count its lines; the chosen one is then read from that same open file,
+// from the noted line start closest before it, so the line drawn is always
+// one the count saw. Where the wall was rewritten meanwhile, the new file is
+// counted and drawn from once more before anything is announced.
 #include "picker/picker_main.h"
 
 #include "common/ansi.h"
@@ -65,43 +67,52 @@ bool EntriesSeekable() { return !EntriesText.isStandardStream && !EntriesText.is
 
 // Counts the lines as a loop of AtEndOfFile and ReadLine, each checked,
 // would: at most 2^32 - 1, and nothing behind a 0x1A. In a file on a disk
-// it notes on the way the line that starts first in each block.
-void CountEntries() {
+// it notes on the way the line that starts first in each block. Then draws
+// one of them: every entry is equally likely.
+void CountAndDraw() {
   ClearLineIndex(EntryIndex);
   EntryCount = EntriesSeekable() ? CountLinesNoting(EntriesText, EntryIndex)
                                  : SkipLines(EntriesText, UINT32_MAX);
   CheckIo();
+  SeedFromClock();
+  ChosenIndex = RandomBelow(EntryCount);
 }
 
-// Whether the entries file's name still leads to the file that was
-// counted: another program may have put a new one in its place since.
-bool StillTheCountedFile() {
-  if (!EntriesSeekable()) return false;
-  platform::NameCheck now =
-      platform::TheFiles().CheckName(EntriesText.handle, EntriesText.name.View());
-  return now == platform::NameCheck::kSameFile;
-}
-
-// Reads up to the chosen line and writes it behind the two sequences. The
-// file is opened again, which starts it at its first line; where the name
-// still leads to the file that was counted, the reading goes on from the
-// noted line start closest before the chosen line, which it would reach
-// the same way.
-ShortText WriteChosenLine() {
-  const bool counted = StillTheCountedFile();
-  OpenForReading(EntriesText);
-  CheckIo();
-  uint32_t from = counted ? SeekCloseTo(EntriesText, EntryIndex, ChosenIndex) : 0;
+// Reads the chosen line. A file on a disk is read again, from the noted
+// line start closest before it, in the very file that was counted: a file
+// put in its place meanwhile may be shorter, and the chosen line would lie
+// past its end. The standard input and devices cannot start again; they
+// are opened again and go on where the count stopped.
+ShortText ReadChosenLine() {
+  uint32_t from = 0;
+  if (EntriesSeekable()) {
+    from = SeekCloseTo(EntriesText, EntryIndex, ChosenIndex);
+  } else {
+    OpenForReading(EntriesText);
+  }
   CheckIo();
   SkipLines(EntriesText, ChosenIndex - from);
   CheckIo();
   ShortText line = ReadLine(EntriesText);
   CheckIo();
+  return line;
+}
+
+// Whether the entries file's name now leads to another file than the one
+// read: the sysop's tool replaced the wall, perhaps to take the very entry
+// that was drawn off it.
+bool EntriesReplaced() {
+  return EntriesSeekable() &&
+         platform::TheFiles().CheckName(EntriesText.handle, EntriesText.name.View()) ==
+             platform::NameCheck::kOtherFile;
+}
+
+// Writes the line behind the two sequences.
+void WriteDisplay(const ShortText& line) {
   WriteText(DisplayFile, AnsiColor(Settings.foreground, 0));
   WriteText(DisplayFile, AnsiGotoXY(Settings.column, Settings.row));
   WriteText(DisplayFile, line);
   CheckIo();
-  return line;
 }
 
 }  // namespace
@@ -119,12 +130,21 @@ void PickerMain() {
   OpenForReplacing(DisplayFile);
   CheckIo();
 
-  CountEntries();
+  CountAndDraw();
+  ShortText line = ReadChosenLine();
+  if (EntriesReplaced()) {
+    // Once more, on the file that now has the name; a wall replaced again
+    // meanwhile is not chased further.
+    CloseTextFile(EntriesText);
+    CheckIo();
+    OpenForReading(EntriesText);
+    CheckIo();
+    RefuseEntriesAsDisplay();
+    CountAndDraw();
+    line = ReadChosenLine();
+  }
 
-  // Every entry is equally likely; the announced number counts from 1, and
-  // an empty file announces 0 of 0.
-  SeedFromClock();
-  ChosenIndex = RandomBelow(EntryCount);
+  // The announced number counts from 1; an empty file announces 0 of 0.
   ShortText announce = "Getting Number ";
   announce.Append(NumToText(EntryCount == 0 ? 0 : int64_t{ChosenIndex} + 1));
   announce.Append(" Of ");
@@ -132,7 +152,7 @@ void PickerMain() {
   WriteText(Console(), announce);
   CheckIo();
 
-  ShortText line = WriteChosenLine();
+  WriteDisplay(line);
 
   WriteText(Console(),
             NumToText(Settings.column) + NumToText(Settings.row) + NumToText(Settings.foreground));

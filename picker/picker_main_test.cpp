@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/io_error.h"
@@ -132,6 +134,90 @@ TEST(PickerReplacement, BoardSeesTheOldDisplayUntilTheNewOneIsWhole) {
   PendingIoError = 0;
 }
 
+// The sysop's tool puts a new wall in place of the old one while the picker
+// runs. The name "pelnix.dat" leads to the file of the wall's present
+// version; the first reading to the end of a version's open file (the end
+// of its count) puts the next version in its place, or, for an empty one,
+// takes the name away.
+class RewritingFiles : public platform::ForwardingFiles {
+ public:
+  RewritingFiles(platform::MemoryFiles& disk, std::vector<string> versions)
+      : ForwardingFiles(disk), disk_(disk), versions_(std::move(versions)) {
+    for (std::size_t i = 0; i < versions_.size(); ++i) disk_.Put(Key(i), versions_[i]);
+  }
+  platform::OpenResult Open(std::string_view name, platform::OpenMode mode) override {
+    if (name != "pelnix.dat") return ForwardingFiles::Open(name, mode);
+    platform::OpenResult r = ForwardingFiles::Open(Key(current_), mode);
+    if (r.code == 0) versionOf_[r.handle] = current_;
+    return r;
+  }
+  platform::IoResult Read(platform::FileHandle h, uint8_t* buffer, std::size_t size) override {
+    platform::IoResult r = ForwardingFiles::Read(h, buffer, size);
+    auto version = versionOf_.find(h);
+    if (r.count == 0 && r.code == 0 && version != versionOf_.end() && version->second == current_ &&
+        current_ + 1 < versions_.size()) {
+      ++current_;
+      if (versions_[current_].empty()) disk_.Remove(Key(current_));
+    }
+    return r;
+  }
+  platform::NameCheck CheckName(platform::FileHandle h, std::string_view name) override {
+    return ForwardingFiles::CheckName(h, name == "pelnix.dat" ? Key(current_) : name);
+  }
+
+ private:
+  static string Key(std::size_t version) { return "wall." + std::to_string(version); }
+  platform::MemoryFiles& disk_;
+  std::vector<string> versions_;
+  std::size_t current_ = 0;
+  std::map<platform::FileHandle, std::size_t> versionOf_;
+};
+
+// The line drawn is read from the very file that was counted, and where the
+// wall was rewritten meanwhile the new one is counted and drawn from once
+// more, so an entry taken off it is not shown; a wall rewritten again after
+// that is not chased, and one whose name leads nowhere any more keeps the
+// line read.
+TEST(PickerRewrittenWall, ShowsAWholeEntryOfTheWallThatHasTheName) {
+  std::vector<string> gone, kept, last;
+  for (int i = 1; i <= 40; ++i) gone.push_back("removed " + std::to_string(i));
+  for (int i = 1; i <= 3; ++i) kept.push_back("kept " + std::to_string(i));
+  for (int i = 1; i <= 2; ++i) last.push_back("newest " + std::to_string(i));
+  struct Case {
+    const char* what;
+    std::vector<string> versions;   // of pelnix.dat's bytes; "" takes the name away
+    std::vector<string> shownFrom;  // the lines of the version whose entry is shown
+  } const kCases[] = {
+      {"rewritten shorter after the count", {Lines(gone), Lines(kept)}, kept},
+      {"rewritten twice", {Lines(gone), Lines(kept), Lines(last)}, kept},
+      {"moved away after the count", {Lines(gone), ""}, gone},
+  };
+  const platform::TimeOfDay time{12, 34, 56, 78};
+  // The draw on the old wall lies past the new one's end.
+  ASSERT_GE(DrawAt(time, 40), 3u);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    platform::MemoryFiles disk;
+    RewritingFiles files(disk, c.versions);
+    platform::FakePlatform fake(files);
+    fake.files.standardStreamsAreDevices = false;
+    fake.clock.SetTimeOfDay(time);
+    disk.Put("pelnix.set", Lines({"news.ans", "pelnix.dat", "10", "5", "14"}));
+    platform::SetCommandLineText("");
+    PendingIoError = 0;
+    OpenConsole(platform::kStandardError);
+
+    EXPECT_EQ(platform::RunToEnd([] { PickerMain(); }), 0);
+    const uint32_t chosen = DrawAt(time, static_cast<uint32_t>(c.shownFrom.size()));
+    EXPECT_EQ(disk.Contents("news.ans"), kBright + kAt10x5 + c.shownFrom[chosen]);
+    EXPECT_EQ(fake.files.errors, "Getting Number " + std::to_string(chosen + 1) + " Of " +
+                                     std::to_string(c.shownFrom.size()) + "10514" +
+                                     c.shownFrom[chosen]);
+    for (TextFile* f : {&EntriesText, &DisplayFile}) NameTextFile(*f, "");
+    PendingIoError = 0;
+  }
+}
+
 // A display name that leads to the entries file, however it is written,
 // stops the run with access denied before anything is counted or written.
 TEST_F(PickerTest, DisplayFileThatIsTheEntriesFileIs5) {
@@ -227,7 +313,7 @@ TEST_F(PickerTest, AnnouncesTheWrittenLineCountedFromOne) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.entries);
     std::vector<string> entries;
-    for (int i = 0; i < c.entries; ++i) entries.push_back("e" + std::to_string(i));
+    for (int i = 0; i < c.entries; ++i) entries.push_back(string("e").append(std::to_string(i)));
     dir.Put("pelnix.dat", Lines(entries));
     fake.clock.SetTimeOfDay(c.time);
 
@@ -238,6 +324,32 @@ TEST_F(PickerTest, AnnouncesTheWrittenLineCountedFromOne) {
     EXPECT_EQ(fake.files.errors,
               "Getting Number " + number + " Of " + std::to_string(c.entries) + "10514" + line);
     EXPECT_EQ(dir.Contents("news.ans"), kBright + kAt10x5 + line);
+  }
+}
+
+// The count and the draw are not 16-bit: around 65,536 lines every line is
+// counted and the last one can be drawn. At this time of day each of the
+// three walls draws its last line.
+TEST_F(PickerTest, WallsAround65536LinesAreCountedWhole) {
+  ExampleSettings();
+  struct Case {
+    int entries;
+    string announced;
+  } const kCases[] = {
+      {65535, "Getting Number 65535 Of 65535"},
+      {65536, "Getting Number 65536 Of 65536"},
+      {65537, "Getting Number 65537 Of 65537"},
+  };
+  fake.clock.SetTimeOfDay({0, 16, 42, 75});
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.entries);
+    std::vector<string> entries;
+    for (int i = 1; i <= c.entries; ++i) entries.push_back("e" + std::to_string(i));
+    dir.Put("pelnix.dat", Lines(entries));
+
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(fake.files.errors, c.announced + "10514" + entries.back());
+    EXPECT_EQ(dir.Contents("news.ans"), kBright + kAt10x5 + entries.back());
   }
 }
 

@@ -13,6 +13,12 @@ std::string DoorNameProblem(std::string_view dir, std::string_view file) {
     return "the door cannot take the directory " + std::string(dir) +
            ": it holds a blank or a control character";
   }
+  // The door takes a backslash for a separator, so it would open another
+  // path than the one meant (x/back\slash/ is x/back/slash/ to it).
+  if (dir.find('\\') != std::string_view::npos) {
+    return "the door cannot take the directory " + std::string(dir) +
+           ": it holds a \\, which the door reads as a /";
+  }
   if (dir.size() + file.size() > DosName::kMaxLength) {
     return "the door cannot take " + std::string(dir) + std::string(file) + ": longer than " +
            std::to_string(DosName::kMaxLength) + " characters";
@@ -22,7 +28,7 @@ std::string DoorNameProblem(std::string_view dir, std::string_view file) {
 
 std::string WithClosingSlash(std::string_view dir) {
   std::string closed(dir);
-  if (!closed.empty() && closed.back() != '/' && closed.back() != '\\') closed += '/';
+  if (!closed.empty() && closed.back() != '/') closed += '/';
   return closed;
 }
 

@@ -23,6 +23,8 @@ TEST(DoorNames, TakesShortPathsWithoutBlanks) {
       {"a blank", "/bbs/node 1/", "CONFIG.RA", "a blank or a control character"},
       {"a tab", "/bbs/node\t1/", "CONFIG.RA", "a blank or a control character"},
       {"the current directory", "", "pelnix.ctl", ""},
+      {"a backslash inside a name", "x/back\\slash/", "DOOR32.SYS", "it holds a \\"},
+      {"a closing backslash", "/bbs\\", "pelnix.ctl", "it holds a \\"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -38,7 +40,6 @@ TEST(DoorNames, TakesShortPathsWithoutBlanks) {
 TEST(DoorNames, ClosesADirectoryWithASlash) {
   EXPECT_EQ(WithClosingSlash("/bbs"), "/bbs/");
   EXPECT_EQ(WithClosingSlash("/bbs/"), "/bbs/");
-  EXPECT_EQ(WithClosingSlash("c:\\bbs\\"), "c:\\bbs\\");
   EXPECT_EQ(WithClosingSlash(""), "");
 }
 

@@ -71,6 +71,9 @@ LineBackend* OpenChoice(const LineChoice& choice, std::string& why) {
   return nullptr;
 }
 
+// What a wait for room watches beside the line (WatchWhileTheLineIsBusy).
+BusyLineWatch busyWatch = {nullptr, nullptr};
+
 class FossilDriver final : public Line, public WatchedLine {
  public:
   uint16_t Initialise(uint16_t port) override {
@@ -116,6 +119,7 @@ class FossilDriver final : public Line, public WatchedLine {
     hungUp_ = false;
     carrierPollMs_ = opened->CarrierPollMs();
     carrier_ = opened->CarrierPresent();
+    opened->WatchWhileBusy(busyWatch.handle != nullptr ? &busyWatch : nullptr);
     backend_.store(opened);
     if (!hookAdded_) {
       AddRestoreHook(RestoreFossilLine);
@@ -229,9 +233,12 @@ class FossilDriver final : public Line, public WatchedLine {
   }
 
   // The restore hook's work; may run from a signal handler, so it gives up
-  // flushing when it interrupted a flush.
+  // flushing when it interrupted a flush. The run is ending: the keyboard is
+  // no longer watched, so its break key cannot start the ending again.
   void Restore() {
-    if (backend_.load() == nullptr) return;
+    LineBackend* b = backend_.load();
+    if (b == nullptr) return;
+    b->WatchWhileBusy(nullptr);
     if (!flushing_) FlushHeld(kFinalFlushWaitMs);
     Release();
   }
@@ -308,6 +315,7 @@ FossilDriver driver;
 
 Line& FossilLine() { return driver; }
 WatchedLine& FossilLineWatch() { return driver; }
+void WatchWhileTheLineIsBusy(int (*handle)(), void (*ready)()) { busyWatch = {handle, ready}; }
 bool FossilLineHasLiveCaller() { return driver.HasLiveCaller(); }
 void RestoreFossilLine() { driver.Restore(); }
 

@@ -34,6 +34,10 @@ Line& FossilLine();
 
 // The line as the wait between polls watches it.
 WatchedLine& FossilLineWatch();
+// What every wait for room on a busy line watches beside it, for the rest
+// of the run (the local keyboard: handle gives its descriptor or -1, ready
+// takes what was typed). The end-of-run flush watches nothing.
+void WatchWhileTheLineIsBusy(int (*handle)(), void (*ready)());
 // A caller is on the line now: it is open, not a `none` line, and its
 // carrier has not been seen to drop.
 bool FossilLineHasLiveCaller();

@@ -8,7 +8,9 @@
 #include <sys/socket.h>
 #include <termios.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
 
 #include "platform/line_keepalive.h"
 #include "testing/fossil_line_fixture.h"
@@ -255,6 +257,7 @@ TEST(KeepaliveFigures, EachVariableOrItsDefault) {
       {"negative", "-5", {60, 10, 6, 120000}},
       {"too large", "999999999", {60, 10, 6, 120000}},
   };
+  StderrCapture said;  // each value not taken says so
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     idleValue = c.idle;
@@ -263,6 +266,50 @@ TEST(KeepaliveFigures, EachVariableOrItsDefault) {
     EXPECT_EQ(f.intervalSeconds, c.figures.intervalSeconds);
     EXPECT_EQ(f.count, c.figures.count);
     EXPECT_EQ(f.userTimeoutMs, c.figures.userTimeoutMs);
+  }
+}
+
+// Each figure the kernel would refuse keeps its default on the socket and
+// says so in one line; the largest it takes is set as it is.
+TEST_F(FossilInputTest, AKeepaliveFigureTheKernelRefusesKeepsTheDefault) {
+  struct Case {
+    const char* variable;
+    const char* value;
+    int name;  // the TCP option the variable sets
+    int onSocket;
+    bool complains;
+  };
+  const Case kCases[] = {
+      {"PELNIX_KEEPALIVE_IDLE", "32767", TCP_KEEPIDLE, 32767, false},
+      {"PELNIX_KEEPALIVE_IDLE", "32768", TCP_KEEPIDLE, 60, true},
+      {"PELNIX_KEEPALIVE_IDLE", "40000", TCP_KEEPIDLE, 60, true},
+      {"PELNIX_KEEPALIVE_IDLE", "0", TCP_KEEPIDLE, 60, true},
+      {"PELNIX_KEEPALIVE_INTERVAL", "32767", TCP_KEEPINTVL, 32767, false},
+      {"PELNIX_KEEPALIVE_INTERVAL", "32768", TCP_KEEPINTVL, 10, true},
+      {"PELNIX_KEEPALIVE_COUNT", "127", TCP_KEEPCNT, 127, false},
+      {"PELNIX_KEEPALIVE_COUNT", "128", TCP_KEEPCNT, 6, true},
+      {"PELNIX_KEEPALIVE_COUNT", "200", TCP_KEEPCNT, 6, true},
+      {"PELNIX_KEEPALIVE_COUNT", "6x", TCP_KEEPCNT, 6, true},
+      {"PELNIX_USER_TIMEOUT_MS", "86400000", TCP_USER_TIMEOUT, 86400000, false},
+      {"PELNIX_USER_TIMEOUT_MS", "86400001", TCP_USER_TIMEOUT, 120000, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.variable) + "=" + c.value);
+    Ends e = TcpPair();
+    SetLine(c.variable, c.value);
+    StderrCapture capture;
+    Open("fd:" + std::to_string(e.door));
+    const std::string said = capture.Stop();
+    EXPECT_EQ(IntOption(e.door, IPPROTO_TCP, c.name), c.onSocket);
+    if (c.complains) {
+      EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+      EXPECT_NE(said.find(std::string(c.variable) + "=" + c.value), std::string::npos) << said;
+      EXPECT_NE(said.find("keeping " + std::to_string(c.onSocket)), std::string::npos) << said;
+    } else {
+      EXPECT_EQ(said, "");
+    }
+    line.Deinitialise(kPort);
+    UnsetLine(c.variable);
   }
 }
 

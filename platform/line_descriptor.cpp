@@ -139,19 +139,24 @@ bool DescriptorLine::WriteAll(const uint8_t* bytes, std::size_t size, int maxWai
     }
     if (n < 0 && errno == EINTR) continue;
     if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
-    // The line is busy: wait for room, in slices, while the caller is there.
+    // The line is busy: wait for room, in slices, while the caller is there,
+    // and take what the watch has meanwhile.
     int waited = 0;
     for (;;) {
       int slice = maxWaitMs < 0 ? kWriteWaitSliceMs : maxWaitMs - waited;
       if (slice > kWriteWaitSliceMs) slice = kWriteWaitSliceMs;
-      pollfd p{fd_, POLLOUT, 0};
-      int ready = poll(&p, 1, slice);
+      const BusyLineWatch* watch = busyWatch_;
+      // poll passes over a negative descriptor.
+      pollfd p[2] = {{fd_, POLLOUT, 0}, {watch != nullptr ? watch->handle() : -1, POLLIN, 0}};
+      int ready = poll(p, 2, slice);
       if (ready < 0 && errno == EINTR) continue;
       if (ready < 0) return false;
-      if (ready > 0) {
-        if ((p.revents & kGone) && !(p.revents & POLLOUT)) return false;
+      if (p[1].revents != 0) watch->ready();
+      if (p[0].revents != 0) {
+        if ((p[0].revents & kGone) && !(p[0].revents & POLLOUT)) return false;
         break;
       }
+      if (ready > 0) continue;
       waited += slice;
       if (maxWaitMs >= 0 && waited >= maxWaitMs) return false;
       if (!CarrierPresent()) return false;

@@ -17,6 +17,7 @@ class DescriptorLine : public LineBackend {
   bool InputWaiting() override;
   bool HoldsLookedByte() const override { return held_; }
   bool WriteAll(const uint8_t* bytes, std::size_t size, int maxWaitMs) override;
+  void WatchWhileBusy(const BusyLineWatch* watch) override { busyWatch_ = watch; }
   int WaitHandle() const override { return fd_; }
 
  protected:
@@ -48,6 +49,7 @@ class DescriptorLine : public LineBackend {
   // A terminal's byte of look-ahead.
   bool held_ = false;
   uint8_t heldByte_ = 0;
+  const BusyLineWatch* busyWatch_ = nullptr;
 };
 
 // A descriptor that is open in this process.

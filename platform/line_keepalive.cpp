@@ -6,20 +6,39 @@
 #include <sys/socket.h>
 
 #include <cstdint>
+#include <string>
+
+#include "platform/error_line.h"
 
 namespace platform {
 namespace {
 
-constexpr int64_t kMostFigure = 86400000;
+// A figure, the variable it comes from and the most the kernel takes for
+// its option (seconds for the two times, probes for the count; the user
+// timeout has no such limit, so a day in milliseconds bounds it).
+struct Figure {
+  const char* variable;
+  int64_t most;
+  int KeepaliveFigures::*field;
+};
 
-int FigureOr(std::string_view text, int fallback) {
-  if (text.empty() || text.size() > 8) return fallback;
+constexpr Figure kFigures[] = {
+    {"PELNIX_KEEPALIVE_IDLE", 32767, &KeepaliveFigures::idleSeconds},
+    {"PELNIX_KEEPALIVE_INTERVAL", 32767, &KeepaliveFigures::intervalSeconds},
+    {"PELNIX_KEEPALIVE_COUNT", 127, &KeepaliveFigures::count},
+    {"PELNIX_USER_TIMEOUT_MS", 86400000, &KeepaliveFigures::userTimeoutMs},
+};
+
+// The whole number from 1 to most that the text holds, or 0.
+int64_t FigureIn(std::string_view text, int64_t most) {
+  if (text.empty()) return 0;
   int64_t n = 0;
   for (char c : text) {
-    if (c < '0' || c > '9') return fallback;
+    if (c < '0' || c > '9') return 0;
     n = n * 10 + (c - '0');
+    if (n > most) return 0;
   }
-  return n >= 1 && n <= kMostFigure ? static_cast<int>(n) : fallback;
+  return n;
 }
 
 int IntOption(int fd, int level, int name) {
@@ -37,10 +56,19 @@ void SetInt(int fd, int level, int name, int value) {
 
 KeepaliveFigures KeepaliveFiguresFrom(std::string_view (*value)(const char* name)) {
   KeepaliveFigures f;
-  f.idleSeconds = FigureOr(value("PELNIX_KEEPALIVE_IDLE"), f.idleSeconds);
-  f.intervalSeconds = FigureOr(value("PELNIX_KEEPALIVE_INTERVAL"), f.intervalSeconds);
-  f.count = FigureOr(value("PELNIX_KEEPALIVE_COUNT"), f.count);
-  f.userTimeoutMs = FigureOr(value("PELNIX_USER_TIMEOUT_MS"), f.userTimeoutMs);
+  for (const Figure& figure : kFigures) {
+    std::string_view text = value(figure.variable);
+    if (text.empty()) continue;
+    if (int64_t n = FigureIn(text, figure.most); n != 0) {
+      f.*figure.field = static_cast<int>(n);
+      continue;
+    }
+    // A figure the kernel would refuse would leave the socket with the
+    // kernel's own (two hours of silence before the first probe).
+    WriteErrorLine(std::string(figure.variable) + "=" + std::string(text) +
+                   " is not a whole number from 1 to " + std::to_string(figure.most) +
+                   "; keeping " + std::to_string(f.*figure.field));
+  }
   return f;
 }
 

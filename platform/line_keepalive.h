@@ -20,9 +20,11 @@ struct KeepaliveFigures {
   int userTimeoutMs = 120000;  // sent bytes unacknowledged this long end it
 };
 
-// The figures, each from its variable when that holds a whole number from
-// 1 to 86400000 (a day in milliseconds; the kernel may refuse less), else
-// the default above. `value` reads a variable, "" when unset.
+// The figures, each from its variable when that holds a whole number the
+// kernel takes for its option (1 to 32767 seconds for the two times, 1 to
+// 127 probes, 1 to 86400000 ms), else the default above; a variable that is
+// set but not taken says so in one line on standard error. `value` reads a
+// variable, "" when unset.
 KeepaliveFigures KeepaliveFiguresFrom(std::string_view (*value)(const char* name));
 
 // A socket's options as the board left them.

@@ -5,6 +5,8 @@
 // never changes.
 #pragma once
 
+#include <string_view>
+
 namespace platform {
 
 // The environment variable that turns the translation off with the value
@@ -14,7 +16,15 @@ inline constexpr char kLocalCharsetVariable[] = "PELNIX_LOCAL_CHARSET";
 
 // True when the descriptor is a terminal, the locale's character set (from
 // LC_ALL, LC_CTYPE or LANG, as setlocale reads them) is UTF-8, and
-// PELNIX_LOCAL_CHARSET is not cp437. The program's own locale stays "C".
+// PELNIX_LOCAL_CHARSET is not cp437. A locale the system does not have is
+// judged by its name (NamesUtf8Codeset of the first of the three that is
+// set). The program's own locale stays "C". Every program that shows text
+// on the sysop's terminal decides so.
 bool LocalTerminalSpeaksUtf8(int fd);
+
+// Whether a locale's name gives UTF-8 as its codeset, the part between the
+// dot and an @: "UTF-8", "utf8" and "UTF8" all count (case and hyphens are
+// ignored); a name without a codeset does not.
+bool NamesUtf8Codeset(std::string_view locale);
 
 }  // namespace platform

@@ -1,6 +1,6 @@
 // Tests of the local terminal's character set: the locale's variables as
-// setlocale reads them, PELNIX_LOCAL_CHARSET, and a descriptor that is no
-// terminal.
+// setlocale reads them, locales the system lacks judged by their names,
+// PELNIX_LOCAL_CHARSET, and a descriptor that is no terminal.
 #include "platform/local_charset.h"
 
 #include <gtest/gtest.h>
@@ -73,7 +73,16 @@ TEST(LocalCharset, Utf8OnlyForAUtf8LocaleOnATerminalUnlessTurnedOff) {
       {"turned off", nullptr, nullptr, "C.UTF-8", "cp437", false},
       {"turned off, upper case", nullptr, nullptr, "C.UTF-8", "CP437", false},
       {"another value does not turn it off", nullptr, nullptr, "C.UTF-8", "utf-8", true},
-      {"a locale the system lacks", nullptr, nullptr, "xx_XX.UTF-8", nullptr, false},
+      {"a UTF-8 locale the system lacks", nullptr, nullptr, "xx_XX.UTF-8", nullptr, true},
+      {"en_US.UTF-8, often missing in containers", nullptr, nullptr, "en_US.UTF-8", nullptr, true},
+      {"a missing utf8, lower case, no hyphen", nullptr, nullptr, "xx_XX.utf8", nullptr, true},
+      {"a missing UTF8 with a modifier", nullptr, nullptr, "xx_XX.UTF8@euro", nullptr, true},
+      {"a missing locale of another codeset", nullptr, nullptr, "xx_XX.ISO-8859-1", nullptr, false},
+      {"a missing locale without a codeset", nullptr, nullptr, "xx_XX", nullptr, false},
+      {"a missing LC_ALL over LANG C.UTF-8", "xx_XX.ISO-8859-1", nullptr, "C.UTF-8", nullptr,
+       false},
+      {"an empty LC_ALL is not set", "", "xx_XX.UTF-8", "C", nullptr, true},
+      {"a missing UTF-8 locale turned off", nullptr, nullptr, "xx_XX.UTF-8", "cp437", false},
   };
   PseudoTerminal terminal;
   ASSERT_GE(terminal.slave, 0);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -23,6 +24,7 @@
 #include "platform/dos_name.h"
 #include "platform/error_line.h"
 #include "platform/file_failure.h"
+#include "platform/planted_link.h"
 #include "platform/posix_replacement.h"
 
 namespace platform {
@@ -173,6 +175,14 @@ class PosixFilesImpl : public Files {
   OpenResult Open(std::string_view dosName, OpenMode mode) override {
     HostPath host = ToHostPath(dosName);
     if (host.code != 0) return {-1, FailOpen(host, mode, host.err, host.code)};
+    // A file opened for writing is never reached through a link that
+    // another user planted where others may write.
+    if (mode != OpenMode::kReadOnly) {
+      if (std::optional<PlantedLink> planted = FindPlantedLink(host.path)) {
+        planted->path = AbsolutePath(planted->path);
+        return {-1, RefuseSpecial(host, mode, DescribePlantedLink(*planted))};
+      }
+    }
     if (mode == OpenMode::kReplace) {
       Replacement replacement;
       if (int fd = CreateReplacement(host.path, replacement); fd >= 0) {
@@ -371,10 +381,11 @@ class PosixFilesImpl : public Files {
     return code;
   }
 
-  // Refused as a directory is, with access denied (5).
-  uint16_t RefuseSpecial(const HostPath& host, OpenMode mode, const char* what) {
+  // Refused as a directory is, with access denied (5): a FIFO, a socket, a
+  // planted link.
+  uint16_t RefuseSpecial(const HostPath& host, OpenMode mode, std::string_view what) {
     uint16_t code = FailOpen(host, mode, 0, DosErrorCode(EACCES, FileStep::kOpen));
-    last_.reason = what;
+    last_.reason.assign(what);
     return code;
   }
 

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string_view>
 
 #include "platform/restore_hooks.h"
@@ -105,6 +107,44 @@ int SyncRetrying(int fd) {
   return r;
 }
 
+using Attributes = std::map<std::string, std::string>;
+
+// Every extended attribute of the open file, by name; an empty set where
+// the file system keeps none. False when they cannot be read.
+bool ReadAttributes(int fd, Attributes& attributes) {
+  attributes.clear();
+  std::string names;
+  for (;;) {
+    ssize_t size = flistxattr(fd, nullptr, 0);
+    if (size < 0) return errno == ENOTSUP;
+    names.resize(static_cast<std::size_t>(size));
+    size = flistxattr(fd, names.data(), names.size());
+    if (size >= 0) {
+      names.resize(static_cast<std::size_t>(size));
+      break;
+    }
+    if (errno != ERANGE) return false;  // ERANGE: the list grew meanwhile
+  }
+  for (std::size_t at = 0; at < names.size();) {
+    std::string name(names.c_str() + at);
+    at += name.size() + 1;
+    std::string value;
+    for (;;) {
+      ssize_t size = fgetxattr(fd, name.c_str(), nullptr, 0);
+      if (size < 0) return false;
+      value.resize(static_cast<std::size_t>(size));
+      size = fgetxattr(fd, name.c_str(), value.data(), value.size());
+      if (size >= 0) {
+        value.resize(static_cast<std::size_t>(size));
+        break;
+      }
+      if (errno != ERANGE) return false;
+    }
+    attributes.emplace(std::move(name), std::move(value));
+  }
+  return true;
+}
+
 void SplitPath(const std::string& path, std::string& directory, std::string& base) {
   std::size_t slash = path.rfind('/');
   directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
@@ -121,10 +161,11 @@ int CreateReplacement(const std::string& path, Replacement& replacement) {
   bool exists = probe >= 0;
   if (exists) {
     bool single = fstat(probe, &old) == 0 && S_ISREG(old.st_mode) && old.st_nlink == 1;
-    close(probe);
-    if (!single) return -1;
-    char* real = realpath(path.c_str(), nullptr);
-    if (real == nullptr) return -1;
+    char* real = single ? realpath(path.c_str(), nullptr) : nullptr;
+    if (real == nullptr) {
+      close(probe);
+      return -1;
+    }
     replacement.target = real;
     std::free(real);
   } else {
@@ -139,19 +180,19 @@ int CreateReplacement(const std::string& path, Replacement& replacement) {
   RemoveStaleFiles(directory, base);
   replacement.temporary =
       directory + "/." + base + std::string(kTag) + std::to_string(static_cast<long>(getpid()));
-  if (Keep(replacement.temporary) == nullptr) return -1;
-  int fd;
-  do {
-    fd = open(replacement.temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    Forget(replacement.temporary);
-    return -1;
+  int fd = -1;
+  if (Keep(replacement.temporary) != nullptr) {
+    do {
+      fd = open(replacement.temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) Forget(replacement.temporary);
   }
-  if (exists && !KeepOwnerAndMode(fd, old)) {
+  if (fd >= 0 && exists &&
+      (!KeepOwnerAndMode(fd, old) || !KeepExtendedAttributes(fd, probe, old))) {
     DropReplacement(fd, replacement);
-    return -1;
+    fd = -1;
   }
+  if (exists) close(probe);
   return fd;
 }
 
@@ -194,6 +235,23 @@ bool KeepOwnerAndMode(int fd, const struct stat& old) {
   const mode_t mode = old.st_mode & 07777;
   return fchmod(fd, mode) == 0 && fstat(fd, &now) == 0 && now.st_uid == old.st_uid &&
          now.st_gid == old.st_gid && (now.st_mode & 07777) == mode;
+}
+
+bool KeepExtendedAttributes(int fd, int oldFd, const struct stat& old) {
+  Attributes wanted, had;
+  if (!ReadAttributes(oldFd, wanted) || !ReadAttributes(fd, had)) return false;
+  for (const auto& [name, value] : had) {
+    if (wanted.count(name) == 0 && fremovexattr(fd, name.c_str()) != 0) return false;
+  }
+  for (const auto& [name, value] : wanted) {
+    if (fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0) return false;
+  }
+  // An access ACL sets the mode's bits and may drop the set-group-ID bit,
+  // so the mode is looked at again with the attributes.
+  struct stat now;
+  return ReadAttributes(fd, had) && had == wanted && fstat(fd, &now) == 0 &&
+         now.st_uid == old.st_uid && now.st_gid == old.st_gid &&
+         (now.st_mode & 07777) == (old.st_mode & 07777);
 }
 
 void DropReplacement(int fd, const Replacement& replacement) {

@@ -28,7 +28,7 @@ struct Replacement {
 // not an ordinary file or that this process could not open for writing, to
 // a file with more than one name (a rename would part them), through a link
 // that leads nowhere, or the directory takes no new file or the new file
-// cannot keep the owner, group or mode. Stale new files of this name from
+// cannot keep the owner, group, mode or extended attributes. Stale new files of this name from
 // runs that are gone are removed first.
 int CreateReplacement(const std::string& path, Replacement& replacement);
 
@@ -46,5 +46,15 @@ void DropReplacement(int fd, const Replacement& replacement);
 // set-group-ID bit without failing); false when it cannot keep them. Every
 // program that puts a new file in an old one's place keeps them so.
 bool KeepOwnerAndMode(int fd, const struct stat& old);
+
+// Gives the new file open on fd every extended attribute of the old file
+// open on oldFd, its ACLs among them (they are attributes too), and no
+// other (an ACL it took from the directory's default goes), then checks
+// that it has exactly those, byte for byte, and still the old file's owner,
+// group and mode. Called after KeepOwnerAndMode: a chmod after the ACL
+// would rewrite its mask. True on a file system that keeps no attributes;
+// false when the new file cannot have them (an attribute this user may not
+// set, or one the file system refuses).
+bool KeepExtendedAttributes(int fd, int oldFd, const struct stat& old);
 
 }  // namespace platform

@@ -11,12 +11,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "platform/posix_files.h"
 #include "platform/restore_hooks.h"
+#include "testing/extended_attributes.h"
 #include "testing/forked_child.h"
 #include "testing/temp_dir.h"
 
@@ -209,6 +214,100 @@ TEST_F(PosixReplacementTest, OwnerAndGroupAreKept) {
   EXPECT_EQ(st.st_gid, 65534u);
   EXPECT_EQ(st.st_mode & 07777, 02664u);
   EXPECT_EQ(dir.Read("news.ans"), "new");
+}
+
+// The new file has the old one's extended attributes and ACL, and no ACL
+// that the directory's default would give it; the mode stays as the ACL
+// shows it.
+TEST_F(PosixReplacementTest, ExtendedAttributesAndTheAclAreKept) {
+  std::string why;
+  if (!KeepsAttributes(dir.Path(), why)) GTEST_SKIP() << why;
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& path)> arrange;
+    mode_t mode;
+  };
+  const Case kCases[] = {
+      {"a user attribute",
+       [](const std::string& path) { ASSERT_TRUE(SetAttribute(path, "user.note", "kept")); }, 0644},
+      {"mode 600 with another user's read access",
+       [](const std::string& path) {
+         ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+         ASSERT_TRUE(SetAttribute(path, "system.posix_acl_access",
+                                  AclBytes({{kAclUserObject, 6},
+                                            {kAclUser, 4, 1234},
+                                            {kAclGroupObject, 0},
+                                            {kAclMask, 4},
+                                            {kAclOther, 0}})));
+       },
+       0640},
+      {"no ACL where the directory's default has one",
+       [](const std::string& path) {
+         const std::string directory = path.substr(0, path.rfind('/'));
+         ASSERT_TRUE(SetAttribute(directory, "system.posix_acl_default",
+                                  AclBytes({{kAclUserObject, 6},
+                                            {kAclUser, 6, 1234},
+                                            {kAclGroupObject, 6},
+                                            {kAclMask, 6},
+                                            {kAclOther, 6}})));
+       },
+       0644},
+  };
+  int n = 0;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const std::string sub = "case" + std::to_string(++n);
+    dir.Write(sub + "/news.ans", "old");
+    const std::string path = dir.PathOf(sub + "/news.ans");
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    c.arrange(path);
+    const std::map<std::string, std::string> before = AttributesOf(path);
+    const ino_t inode = Inode(path);
+    OpenResult r = files.Open(path, OpenMode::kReplace);
+    ASSERT_EQ(r.code, 0);
+    Write(r.handle, "new");
+    EXPECT_EQ(files.Replace(r.handle), 0);
+    EXPECT_EQ(dir.Read(sub + "/news.ans"), "new");
+    EXPECT_NE(Inode(path), inode) << "replaced, not written in place";
+    EXPECT_EQ(AttributesOf(path), before);
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
+  }
+}
+
+// An attribute this user may not give a new file (a file capability, which
+// needs a privilege to set) makes the file written in place, where it keeps
+// what it has. Root sets it and runs the replacement as the user nobody.
+TEST_F(PosixReplacementTest, WrittenInPlaceWhereAnAttributeCannotBeKept) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a file a capability";
+  dir.Write("open/news.ans", "old");
+  const std::string path = dir.PathOf("open/news.ans");
+  // Version 2 of a file capability: the binding of low ports, permitted.
+  const std::string capability(
+      "\x00\x00\x00\x02\x00\x04\x00\x00\x00\x00\x00\x00"
+      "\x00\x00\x00\x00\x00\x00\x00\x00",
+      20);
+  // After the chown, which takes a capability away.
+  ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+  if (!SetAttribute(path, "security.capability", capability)) {
+    GTEST_SKIP() << "cannot give a file a capability here: " << std::strerror(errno);
+  }
+  ASSERT_EQ(chown(dir.PathOf("open").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+  const ino_t inode = Inode(path);
+  ChildEnd end = RunInChild([&] {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(100);
+    OpenResult r = PosixFiles().Open(path, OpenMode::kReplace);
+    if (r.code != 0) _exit(1);
+    PosixFiles().Write(r.handle, reinterpret_cast<const uint8_t*>("new"), 3);
+    _exit(PosixFiles().Replace(r.handle) == 0 ? 0 : 2);
+  });
+  ASSERT_TRUE(end.ended);
+  EXPECT_EQ(end.exitCode, 0);
+  EXPECT_EQ(dir.Read("open/news.ans"), "new");
+  EXPECT_EQ(Inode(path), inode) << "written in place";
+  EXPECT_EQ(NewFiles("open"), std::vector<std::string>{});
 }
 
 // The next run removes what a killed run left: the new files of this name

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/fossil_line.h"
 #include "platform/local_charset.h"
 #include "platform/posix_clock.h"
 #include "platform/restore_hooks.h"
@@ -27,12 +28,16 @@ constexpr uint8_t kNoKeyScanCode = 0;
 TerminalKeyboard localKeyboard(kStandardInput);
 
 void RestoreLocalKeyboard() { localKeyboard.RestoreMode(); }
+int LocalTypeAheadHandle() { return localKeyboard.TypeAheadHandle(); }
+void TakeLocalTypeAhead() { localKeyboard.TakeTypeAhead(); }
 
 }  // namespace
 
 TerminalKeyboard& PosixKeyboard() { return localKeyboard; }
 
 void StartLocalKeyboard() {
+  // The break key works while the caller's line is full too.
+  WatchWhileTheLineIsBusy(LocalTypeAheadHandle, TakeLocalTypeAhead);
   if (!localKeyboard.StartRawMode()) return;
   localKeyboard.TakeUtf8(LocalTerminalSpeaksUtf8(kStandardInput));
   AddRestoreHook(RestoreLocalKeyboard);
@@ -102,6 +107,11 @@ void TerminalKeyboard::RestoreMode() {
   if (!raw_) return;
   tcsetattr(fd_, TCSANOW, &saved_);
   raw_ = false;
+}
+
+int TerminalKeyboard::TypeAheadHandle() const {
+  if (callerTypesHere_ || decoder_.Room() < KeyDecoder::kMaxKeysPerByte) return -1;
+  return WaitHandle();
 }
 
 int TerminalKeyboard::PendingLimitMs(uint64_t nowMs) const {

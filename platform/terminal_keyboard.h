@@ -61,6 +61,14 @@ class TerminalKeyboard : public Keyboard {
 
   // The descriptor a wait should watch, -1 once the input has ended.
   int WaitHandle() const { return ended_ ? -1 : fd_; }
+  // While the run is held up elsewhere (a caller's line that takes nothing):
+  // the descriptor to watch for what is typed, -1 when it need not be
+  // watched (the input has ended, the keys held fill the room, or the
+  // caller types here, whose type-ahead is the board's); and the read of
+  // what was typed, which holds the keys for the kit and ends the run on
+  // the break key.
+  int TypeAheadHandle() const;
+  void TakeTypeAhead() { Fill(0); }
   bool HoldsKey() const { return decoder_.HasKey() || noKeyScanHeld_; }
   // How long a wait may last before a pending Escape must be settled, or -1
   // when no sequence is pending.

@@ -83,11 +83,12 @@ void DoorSession::Signal(int signal) {
 }
 
 void DoorSession::Pump(int timeoutMs) {
+  const bool readCaller = door_.caller >= 0 && !callerHeld_;
   pollfd fds[2] = {{door_.consoleMaster, POLLIN, 0}, {door_.caller, POLLIN, 0}};
-  nfds_t count = door_.caller >= 0 ? 2 : 1;
+  nfds_t count = readCaller ? 2 : 1;
   if (poll(fds, count, timeoutMs) < 0 && errno != EINTR) Fail("poll");
   ReadAvailable(door_.consoleMaster, &local_);
-  if (door_.caller >= 0 && !ReadAvailable(door_.caller, &caller_)) HangUp();
+  if (readCaller && !ReadAvailable(door_.caller, &caller_)) HangUp();
 }
 
 bool DoorSession::WaitForCaller(std::string_view text, int timeoutMs) {
@@ -104,6 +105,15 @@ bool DoorSession::WaitForLocal(std::string_view text, int timeoutMs) {
   while (local_.find(text) == std::string::npos) {
     if (MsLeft(deadline) == 0) return false;
     Pump(std::min(MsLeft(deadline), 50));
+  }
+  return true;
+}
+
+bool DoorSession::WaitUntil(const std::function<bool()>& done, int timeoutMs) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!done()) {
+    if (MsLeft(deadline) == 0) return false;
+    Pump(std::min(MsLeft(deadline), 20));
   }
   return true;
 }

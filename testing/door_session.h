@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +67,13 @@ class DoorSession {
   // false when it has not come within the time.
   bool WaitForCaller(std::string_view text, int timeoutMs = 30000);
   bool WaitForLocal(std::string_view text, int timeoutMs = 30000);
+  // Reads (as the waits above do) until done() holds; false when it did not
+  // within the time.
+  bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 30000);
+  // The caller stops reading what the door sends (true), so the door's
+  // sends fill the line, or reads again (false). The local screen is still
+  // read.
+  void HoldCallerReading(bool held) { callerHeld_ = held; }
 
   // Waits for the door to end and reads what is left on both sides. The
   // exit code, 128 + the signal for a door killed by one, or -1 when it did
@@ -81,6 +89,7 @@ class DoorSession {
 
   DoorChild door_;  // its caller is -1 once the test has hung up
   int exitCode_ = -1;
+  bool callerHeld_ = false;
   std::string caller_;
   std::string local_;
 };

@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -55,13 +56,42 @@ class BridgeDirectory : public DoorDirectory {
     Remove("EXITINFO.BBS");
     FillDoorFiles(*this, kScreen, "");
   }
-  std::string Bridged(std::string_view node = "node1") const {
-    return PathOf(std::string(node) + "/pelnix-bridge-1/");
-  }
 };
 
-std::string ConnectSpeedOf(const BridgeDirectory& dir) {
-  return dir.Read("node1/pelnix-bridge-1/EXITINFO.BBS").substr(0, 2);
+// The call directory of node 1's call whose bridge (and door) is that
+// process, relative to the door directory.
+std::string CallDirOf(pid_t pid) { return "node1/pelnix-bridge-1." + std::to_string(pid) + "/"; }
+
+std::string ConnectSpeedOf(const BridgeDirectory& dir, pid_t pid) {
+  return dir.Read(CallDirOf(pid) + "EXITINFO.BBS").substr(0, 2);
+}
+
+// Whether some process holds the lock of a call directory's lock file.
+bool LockHeld(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  const bool held = fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+  close(fd);
+  return held;
+}
+
+// A stand-in for the door, which the bridge becomes: it shows the directory
+// and the speed of the EXITINFO.BBS it was given, waits for a line on its
+// console, shows the speed again and ends, so a test can hold it running
+// while another call starts.
+std::string WriteStandInDoor(const BridgeDirectory& dir) {
+  const std::string path = dir.Write("stand-in-door",
+                                     "#!/bin/sh\n"
+                                     "exitinfo=\"${3}EXITINFO.BBS\"\n"
+                                     "speed() { od -An -tu2 -N2 \"$exitinfo\" | tr -d ' '; }\n"
+                                     "echo \"dir $3 line $FOSSIL_COM1 first $(speed).\"\n"
+                                     "read release\n"
+                                     "echo \"again $(speed).\"\n");
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  return path;
 }
 
 // The socket handle of DOOR32.SYS: the door's exit code after a saved
@@ -86,6 +116,7 @@ TEST(BridgeE2e, ASocketHandleInDoor32SysBecomesTheDoorsTelnetLine) {
     const std::string drop = Door32(2, 3, 38400, 1);
     dir.Write(kDoor32, drop);
     DoorSession door(ProgramPath("bridge"), dir, {dir.PathOf(kDoor32), dir.Prefix()});
+    const pid_t pid = door.Pid();  // the bridge's, which became the door
     if (!c.entriesFile) {
       EXPECT_EQ(door.Wait(), c.exitCode) << door.Local();
       EXPECT_NE(door.Local().find("Runtime error 002 at "), std::string::npos) << door.Local();
@@ -93,6 +124,8 @@ TEST(BridgeE2e, ASocketHandleInDoor32SysBecomesTheDoorsTelnetLine) {
     }
     ASSERT_TRUE(door.WaitForCaller(kField)) << door.Caller() << door.Local();
     EXPECT_TRUE(door.Caller().starts_with(kClear + kScreen)) << "the line is the socket";
+    const std::string lock = dir.PathOf(CallDirOf(pid) + "call.lock");
+    EXPECT_TRUE(LockHeld(lock)) << "the door holds its call's lock";
     if (c.terminate) {
       door.Signal(SIGTERM);
     } else {
@@ -101,8 +134,9 @@ TEST(BridgeE2e, ASocketHandleInDoor32SysBecomesTheDoorsTelnetLine) {
     EXPECT_EQ(door.Wait(), c.exitCode) << door.Local();
     EXPECT_EQ(dir.Read("pelnix.dat"), c.terminate ? "" : "hello wall\r\n");
     EXPECT_EQ(dir.Read(kDoor32), drop) << "a drop file is never written to";
-    EXPECT_EQ(ConnectSpeedOf(dir), std::string("\x00\x96", 2)) << "38400, low byte first";
-    EXPECT_EQ(dir.Read("node1/pelnix-bridge-1/CONFIG.RA"), std::string(kConfigRecordSize, '\0'));
+    EXPECT_EQ(ConnectSpeedOf(dir, pid), std::string("\x00\x96", 2)) << "38400, low byte first";
+    EXPECT_EQ(dir.Read(CallDirOf(pid) + "CONFIG.RA"), std::string(kConfigRecordSize, '\0'));
+    EXPECT_FALSE(LockHeld(lock)) << "the lock ends with the door";
   }
 }
 
@@ -114,13 +148,14 @@ TEST(BridgeE2e, StandardInputAndOutputIsALocalCall) {
   dir.Write("node1/DOOR.SYS", DoorSys("COM1:", 38400, 1));
   DoorSession door(ProgramPath("bridge"), dir,
                    {"--stdio", dir.PathOf("node1/DOOR.SYS"), dir.Prefix()});
+  const pid_t pid = door.Pid();
   ASSERT_TRUE(door.WaitForLocal(kField)) << door.Local();
   door.PressLocal("on the console\rx");
   EXPECT_EQ(door.Wait(), 0) << door.Local();
   EXPECT_EQ(dir.Read("pelnix.dat"), "on the console\r\n");
   EXPECT_EQ(door.Local().find(kHangUp), std::string::npos) << door.Local();
   EXPECT_EQ(door.Caller(), "") << "nothing on the line";
-  EXPECT_EQ(ConnectSpeedOf(dir), std::string(2, '\0'));
+  EXPECT_EQ(ConnectSpeedOf(dir, pid), std::string(2, '\0'));
 }
 
 // The caller's side of a line the test cannot pump from the test's thread
@@ -267,52 +302,120 @@ TEST(BridgeE2e, EveryOtherHandoverReachesTheCaller) {
 
 // Every refusal: its exit code and its reason on standard error, the door
 // not started (it would have written to its local screen) and the drop file
-// as it was.
+// as it was. A wrapper in front of the bridge, whose process the bridge
+// keeps ($$ in it is the bridge's number), plants what stands in the place
+// of the call's own directory.
 TEST(BridgeE2e, ARefusedCallNeverStartsTheDoor) {
   struct Case {
     const char* name;
-    std::string dropName;  // "" writes no drop file
+    std::string dropPath;  // in the door directory; "" writes no drop file
     std::string drop;
     std::vector<std::string> options;
     int exitCode;
     std::string message;
+    std::string wrapper = "";  // shell commands run in the node's directory first; RUN
+                               // set there goes in front of the bridge
+    bool linked = false;       // the drop file is a link to a file holding `drop`
   };
+  const std::string deep = "node1/" + std::string(40, 'd') + "/DOOR32.SYS";
   const Case kCases[] = {
       {"an unknown option",
-       "DOOR32.SYS",
+       kDoor32,
        Door32(2, 3, 0, 1),
        {"--baud", "9600"},
        64,
        "unknown option --baud"},
+      {"a drop file's directory with a backslash",
+       "node1/back\\slash/DOOR32.SYS",
+       Door32(0, 0, 0, 1),
+       {},
+       64,
+       "back\\slash/pelnix-bridge-1."},
+      {"a drop file's directory too long for the door",
+       deep,
+       Door32(0, 0, 0, 1),
+       {},
+       64,
+       "longer than 79 characters"},
+      {"a door directory with a backslash",
+       kDoor32,
+       Door32(0, 0, 0, 1),
+       {"--", "{DIR}sub\\dir/"},
+       64,
+       "it holds a \\, which the door reads as a /"},
       {"no drop file", "", "", {}, 65, "cannot read the drop file"},
-      {"too few lines", "DOOR.SYS", "COM1:\r\n2400\r\n", {}, 66, "DOOR.SYS has 2 lines"},
+      {"a drop file over 64 KiB",
+       kDoor32,
+       Door32(0, 0, 0, 1) + std::string(70000, ' '),
+       {},
+       65,
+       " is " + std::to_string(Door32(0, 0, 0, 1).size() + 70000) +
+           " bytes: refused, a drop file is at most 65536"},
+      {"too few lines", "node1/DOOR.SYS", "COM1:\r\n2400\r\n", {}, 66, "DOOR.SYS has 2 lines"},
       {"a node that is no number",
-       "DOOR.SYS",
+       "node1/DOOR.SYS",
        "COM1:\r\n2400\r\n8\r\nx\r\n",
        {},
        67,
        "the node, is not a number"},
-      {"a drop file of no kind", "CALLINFO.TXT", "hello\r\n", {}, 68, "cannot tell what kind"},
+      {"a handle past every descriptor",
+       kDoor32,
+       "2\r\n99999999999\r\n0\r\n" + Door32(2, 3, 0, 1).substr(9),
+       {},
+       67,
+       "the handle, is out of range (no descriptor): \"99999999999\""},
+      {"a drop file of no kind",
+       "node1/CALLINFO.TXT",
+       "hello\r\n",
+       {},
+       68,
+       "cannot tell what kind"},
+      {"a link to another file the board's user may read",
+       kDoor32,
+       "root:$6$saltsalt$secrethashsecrethash:19000:0:99999:7:::\n" + Door32(2, 3, 0, 1),
+       {},
+       68,
+       "not \"root:$6$saltsalt$sec...\"",
+       "",
+       true},
       {"a handle that is not open",
-       "DOOR32.SYS",
+       kDoor32,
        Door32(2, 9, 0, 1),
        {},
        69,
        "the handle 9 (DOOR32.SYS line 2) is not an open descriptor"},
-      {"a symlink in the private directory's place",
-       "DOOR32.SYS",
+      {"a symlink in the call directory's place",
+       kDoor32,
        Door32(0, 0, 0, 1),
        {},
        70,
-       "is a symlink or no directory: refused"},
+       "is a symlink or no directory: refused",
+       "ln -s ../elsewhere pelnix-bridge-1.$$"},
+      {"a call directory another user left",
+       kDoor32,
+       Door32(0, 0, 0, 1),
+       {},
+       70,
+       "belongs to user 65534",
+       "mkdir pelnix-bridge-1.$$ && chown 65534 pelnix-bridge-1.$$"},
+      // A trial run as root left it, and the board's user cannot even open it.
+      {"a call directory root left, for the board's user",
+       kDoor32,
+       Door32(0, 0, 0, 1),
+       {},
+       70,
+       "belongs to user 0 (root), not to user 65534 who runs the bridge: remove it as that user "
+       "or root (rm -r ",
+       "chmod 755 .. && chmod 777 . && mkdir -m 700 pelnix-bridge-1.$$ && "
+       "RUN='setpriv --reuid=65534 --regid=65534 --clear-groups'"},
       {"no door there",
-       "DOOR32.SYS",
+       kDoor32,
        Door32(0, 0, 0, 1),
        {"--door", "/nonexistent/door"},
        71,
        "the door /nonexistent/door is not there or not runnable"},
       {"a door that cannot run",
-       "DOOR32.SYS",
+       kDoor32,
        Door32(0, 0, 0, 1),
        {"--door", "{BROKEN}"},
        71,
@@ -320,32 +423,154 @@ TEST(BridgeE2e, ARefusedCallNeverStartsTheDoor) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
+    if (c.exitCode == 70 && c.message.starts_with("belongs") &&
+        (geteuid() != 0 || !HaveCommand("setpriv"))) {
+      continue;  // only root can give a directory to another user or become one
+    }
     BridgeDirectory dir;
     dir.MakeDirectory("node1");
     dir.MakeDirectory("elsewhere");
-    std::filesystem::create_directory_symlink(dir.PathOf("elsewhere"),
-                                              dir.PathOf("node1/pelnix-bridge-1"));
-    if (c.exitCode != 70) dir.Remove("node1/pelnix-bridge-1");
     const std::string broken = dir.Write("broken", "not a program\n");
     std::filesystem::permissions(broken, std::filesystem::perms::owner_all);
-    const std::string dropPath =
-        dir.PathOf("node1/" + (c.dropName.empty() ? "DOOR32.SYS" : c.dropName));
-    if (!c.dropName.empty()) dir.Write("node1/" + c.dropName, c.drop);
-    RunOptions run;
-    for (const std::string& option : c.options) {
-      run.args.push_back(option == "{BROKEN}" ? broken : option);
+    const std::string dropPath = dir.PathOf(c.dropPath.empty() ? kDoor32 : c.dropPath);
+    if (c.linked) {
+      dir.Write("secret", c.drop);
+      std::filesystem::create_symlink(dir.PathOf("secret"), dropPath);
+    } else if (!c.dropPath.empty()) {
+      dir.Write(c.dropPath, c.drop);
     }
-    run.args.push_back(dropPath);
-    run.args.push_back(dir.Prefix());
+    RunOptions run;
+    if (!c.wrapper.empty()) {
+      run.prefix = {"sh", "-c",
+                    "cd '" + dir.PathOf("node1") + "' && " + c.wrapper +
+                        " && cd / && exec $RUN \"$0\" \"$@\""};
+    }
+    bool positional = false;
+    for (const std::string& option : c.options) {
+      positional = positional || option == "--";
+      if (option == "{BROKEN}") {
+        run.args.push_back(broken);
+      } else if (option.starts_with("{DIR}")) {
+        run.args.push_back(dir.Prefix() + option.substr(5));
+      } else {
+        run.args.push_back(option);
+      }
+    }
+    if (positional) {
+      run.args.insert(run.args.end() - 1, dropPath);
+    } else {
+      run.args.push_back(dropPath);
+      run.args.push_back(dir.Prefix());
+    }
     const RunResult result = RunProgram(ProgramPath("bridge"), run);
     EXPECT_EQ(result.exitCode, c.exitCode) << result.errors;
     EXPECT_TRUE(result.errors.starts_with("pelnix-bridge: ")) << result.errors;
-    EXPECT_NE(result.errors.find(c.message), std::string::npos) << result.errors;
+    const std::string reason = result.errors.substr(0, result.errors.find('\n'));
+    EXPECT_NE(reason.find(c.message), std::string::npos) << result.errors;
+    EXPECT_EQ(result.errors.find("secrethash"), std::string::npos) << result.errors;
     EXPECT_EQ(result.output, "") << "the door wrote to its screen";
     EXPECT_EQ(dir.Read("pelnix.dat"), "");
-    EXPECT_EQ(dir.Read(dropPath.substr(dir.Prefix().size())), c.drop);
+    if (!c.dropPath.empty()) {
+      EXPECT_EQ(dir.Read(dropPath.substr(dir.Prefix().size())), c.drop);
+    }
     EXPECT_TRUE(std::filesystem::is_empty(dir.PathOf("elsewhere"))) << "a symlink followed";
   }
+}
+
+// Two calls on one node at once (a board that restarts a node, a stuck call
+// and a new one): each door reads its own call's speed, before and after the
+// other call has written its files, from a directory of its own that its
+// lock marks as in use.
+TEST(BridgeE2e, TwoCallsOnOneNodeAtOnceEachReadTheirOwnFiles) {
+  BridgeDirectory dir;
+  const std::string standIn = WriteStandInDoor(dir);
+  // One drop file, rewritten for the second call as the board does.
+  dir.Write("node1/DOOR.SYS", DoorSys("COM1:", 2400, 1));
+  const std::vector<std::string> args = {
+      "--serial", "/dev/null", "--door", standIn, dir.PathOf("node1/DOOR.SYS"), dir.Prefix()};
+  DoorSession first(ProgramPath("bridge"), dir, args);
+  const pid_t firstPid = first.Pid();
+  ASSERT_TRUE(first.WaitForLocal("first 2400.")) << first.Local();
+
+  dir.Write("node1/DOOR.SYS", DoorSys("COM1:", 9600, 1));
+  DoorSession second(ProgramPath("bridge"), dir, args);
+  const pid_t secondPid = second.Pid();
+  ASSERT_TRUE(second.WaitForLocal("first 9600.")) << second.Local();
+  EXPECT_NE(second.Local().find("dir " + dir.PathOf(CallDirOf(secondPid))), std::string::npos)
+      << second.Local();
+  EXPECT_TRUE(dir.Exists(CallDirOf(firstPid) + "EXITINFO.BBS")) << "the running call's files";
+  EXPECT_TRUE(LockHeld(dir.PathOf(CallDirOf(firstPid) + "call.lock")));
+  EXPECT_TRUE(LockHeld(dir.PathOf(CallDirOf(secondPid) + "call.lock")));
+
+  first.PressLocal("\n");
+  ASSERT_TRUE(first.WaitForLocal("again ")) << first.Local();
+  EXPECT_NE(first.Local().find("again 2400."), std::string::npos) << first.Local();
+  second.PressLocal("\n");
+  ASSERT_TRUE(second.WaitForLocal("again ")) << second.Local();
+  EXPECT_NE(second.Local().find("again 9600."), std::string::npos) << second.Local();
+  EXPECT_EQ(first.Wait(), 0);
+  EXPECT_EQ(second.Wait(), 0);
+}
+
+// A call removes the directories of the calls before it whose lock nobody
+// holds any more, and leaves one whose lock a process still holds (a stuck
+// call's door, or something it started) and an earlier version's.
+TEST(BridgeE2e, ACallRemovesTheDirectoriesOfEndedCalls) {
+  struct Case {
+    const char* name;
+    bool held;
+  };
+  const Case kCases[] = {{"the earlier call ended", false}, {"its lock is still held", true}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    BridgeDirectory dir;
+    const std::string standIn = WriteStandInDoor(dir);
+    dir.Write("node1/DOOR.SYS", DoorSys("COM1:", 2400, 1));
+    dir.Write("node1/pelnix-bridge-1/EXITINFO.BBS", "an earlier version's");
+    RunOptions run;
+    run.args = {"--serial",  "/dev/null", "--door", standIn, dir.PathOf("node1/DOOR.SYS"),
+                dir.Prefix()};
+    run.input = "\n";
+    const RunResult earlier = RunProgram(ProgramPath("bridge"), run);
+    ASSERT_EQ(earlier.exitCode, 0) << earlier.errors;
+    const std::size_t at = earlier.output.find("dir ") + 4;
+    const std::string earlierDir = earlier.output.substr(at, earlier.output.find(' ', at) - at);
+    ASSERT_TRUE(std::filesystem::exists(earlierDir + "EXITINFO.BBS")) << earlier.output;
+
+    int holder = -1;
+    if (c.held) {
+      holder = open((earlierDir + "call.lock").c_str(), O_RDWR | O_CLOEXEC);
+      struct flock whole {};
+      whole.l_type = F_WRLCK;
+      whole.l_whence = SEEK_SET;
+      ASSERT_EQ(fcntl(holder, F_OFD_SETLK, &whole), 0);
+    }
+    const RunResult next = RunProgram(ProgramPath("bridge"), run);
+    EXPECT_EQ(next.exitCode, 0) << next.errors;
+    EXPECT_NE(next.output.find("again 2400."), std::string::npos) << next.output;
+    EXPECT_EQ(std::filesystem::exists(earlierDir), c.held) << earlierDir;
+    EXPECT_EQ(dir.Read("node1/pelnix-bridge-1/EXITINFO.BBS"), "an earlier version's");
+    if (holder >= 0) close(holder);
+  }
+}
+
+// A telnet board's usual DOOR.SYS names COM1: without --handle the bridge
+// says which device it gives the door for it, in one line, and starts it.
+TEST(BridgeE2e, ADefaultSerialDeviceIsNamedOnStandardError) {
+  BridgeDirectory dir;
+  const std::string standIn = WriteStandInDoor(dir);
+  dir.Write("node1/DOOR.SYS", DoorSys("COM1:", 38400, 1));
+  RunOptions run;
+  run.args = {"--door", standIn, dir.PathOf("node1/DOOR.SYS"), dir.Prefix()};
+  run.input = "\n";
+  const RunResult result = RunProgram(ProgramPath("bridge"), run);
+  EXPECT_EQ(result.exitCode, 0) << result.errors;
+  EXPECT_NE(result.output.find("line /dev/ttyS0 first 38400."), std::string::npos) << result.output;
+  EXPECT_TRUE(result.errors.starts_with(
+      "pelnix-bridge: DOOR.SYS names COM1, so the door's line is /dev/ttyS0 ("))
+      << result.errors;
+  EXPECT_NE(result.errors.find("--handle"), std::string::npos) << result.errors;
+  EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << result.errors;
 }
 
 }  // namespace

@@ -88,7 +88,8 @@ const std::string kBoxScreen = "\x1b[1;36m\xc9\xcd\xcd\xbb\r\n";
 
 // A local call on a `none` line in the sysop's UTF-8 terminal, as the demo
 // runs: the screen shows CP437 as its characters, what the sysop types in
-// UTF-8 is stored as CP437, and PELNIX_LOCAL_CHARSET=cp437 (a board's
+// UTF-8 is stored as CP437 (also where the locale is named but not
+// installed), and PELNIX_LOCAL_CHARSET=cp437 (a board's
 // caller on standard input and output) or LANG=C leaves the bytes as they are.
 TEST(TerminalKeys, Utf8LocalTerminalShowsAndTypesCp437) {
   struct Case {
@@ -99,6 +100,10 @@ TEST(TerminalKeys, Utf8LocalTerminalShowsAndTypesCp437) {
   };
   const Case kCases[] = {
       {"UTF-8 locale", {"LANG=C.UTF-8"}, "\u00e9t\u00e9 \u00a3\r", true},
+      {"a UTF-8 locale named but not installed",
+       {"LANG=en_US.UTF-8"},
+       "\u00e9t\u00e9 \u00a3\r",
+       true},
       {"UTF-8 locale, turned off",
        {"LANG=C.UTF-8", "PELNIX_LOCAL_CHARSET=cp437"},
        "\x82t\x82 \x9c\r",

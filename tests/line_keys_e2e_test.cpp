@@ -122,21 +122,41 @@ TEST(LineTypeAhead, KeysBehindEnterStayOnTheSocketForTheBoard) {
 }
 
 // The carrier stays while what the caller sent waits unread: a client that
-// sends its entry and closes its sending side at once has it saved; the
-// run then ends with a carrier message, since nobody is left to answer.
+// sends its entry and closes its sending side at once has it saved. Once
+// the Enter is read nobody is left: the saving message's own carrier check
+// sees the hang-up, so the message is not shown. The keys come while the
+// door waits at its field, or while it is still held up sending a screen
+// larger than the socket's buffers, so it reads them without a wait between.
 TEST(LineHangUp, WhatTheCallerSentBeforeHangingUpIsStillRead) {
-  DoorDirectory dir;
-  e2e::FillDoorFiles(dir, kScreen, "old\r\n");
-  DoorSession door(dir);
-  ASSERT_TRUE(door.WaitForCaller(kField)) << door.Caller();
-  door.SendCaller("hello\r");
-  door.StopSending();
-  EXPECT_EQ(door.Wait(), 0);
-  EXPECT_EQ(dir.Read("pelnix.dat"), "old\r\nhello\r\n");
-  const std::string& local = door.Local();
-  EXPECT_TRUE(local.ends_with(e2e::LossEnding(e2e::kHangUp)) ||
-              local.ends_with(e2e::LossEnding(e2e::kCarrierLost)))
-      << local;
+  struct Case {
+    const char* name;
+    std::string screen;
+    bool atTheField;  // the keys are sent once the field is shown
+  };
+  std::string largeScreen;
+  while (largeScreen.size() < (1u << 20)) largeScreen += "a line of the wall's art\r\n";
+  const Case kCases[] = {
+      {"sent at the field", kScreen, true},
+      {"sent during a screen that fills the line", largeScreen, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    DoorDirectory dir;
+    e2e::FillDoorFiles(dir, c.screen, "old\r\n");
+    DoorSession door(dir);
+    if (c.atTheField) {
+      ASSERT_TRUE(door.WaitForCaller(kField)) << door.Caller();
+    }
+    door.SendCaller("hello\r");
+    door.StopSending();
+    EXPECT_EQ(door.Wait(), 0);
+    EXPECT_EQ(dir.Read("pelnix.dat"), "old\r\nhello\r\n");
+    const std::string& local = door.Local();
+    EXPECT_TRUE(local.ends_with(kField + "hello" + e2e::LossEnding(e2e::kHangUp)))
+        << local.substr(local.size() > 200 ? local.size() - 200 : 0);
+    EXPECT_TRUE(door.Caller().ends_with(kField + "hello"))
+        << door.Caller().substr(door.Caller().size() > 200 ? door.Caller().size() - 200 : 0);
+  }
 }
 
 TEST(LineHangUp, KeysWithoutEnterBeforeAHangUpSaveNothing) {

@@ -6,20 +6,29 @@
 // Enter, a full disk (a small tmpfs) during the rewrite, and an owner the
 // tool's user cannot give the new file. The last two need root and are
 // skipped elsewhere.
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/posix_files.h"
+#include "testing/address_sanitizer.h"
 #include "testing/door_session.h"
+#include "testing/extended_attributes.h"
 #include "testing/fault_fixture.h"
 #include "testing/run_program.h"
 #include "testing/small_disk.h"
@@ -297,6 +306,205 @@ TEST(ModerateE2e, RefusesWhereTheOwnerCannotBeKept) {
   struct stat st {};
   ASSERT_EQ(stat(dir.PathOf("pelnix.dat").c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, static_cast<uid_t>(kBbs));
+}
+
+// The file has an attribute the tool's user may not give a new file (a file
+// capability): the tool refuses with 6 rather than drop it.
+TEST(ModerateE2e, RefusesWhereAnAttributeCannotBeKept) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a file a capability";
+  if (!e2e::HaveCommand("setpriv")) GTEST_SKIP() << "no setpriv here to run as another user";
+  constexpr int kBbs = 65534;
+  platform::TempDir dir;
+  dir.Write("pelnix.set", kSettings);
+  dir.Write("pelnix.dat", "one\r\nspam\r\n");
+  const std::string path = dir.PathOf("pelnix.dat");
+  ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+  ASSERT_EQ(chown(dir.Path().c_str(), kBbs, kBbs), 0);
+  ASSERT_EQ(chown(path.c_str(), kBbs, kBbs), 0);
+  // Version 2 of a file capability, the binding of low ports permitted; set
+  // after the chown, which would take it away.
+  const std::string capability(
+      "\x00\x00\x00\x02\x00\x04\x00\x00\x00\x00\x00\x00"
+      "\x00\x00\x00\x00\x00\x00\x00\x00",
+      20);
+  if (!platform::SetAttribute(path, "security.capability", capability)) {
+    GTEST_SKIP() << "cannot give a file a capability here";
+  }
+  e2e::RunOptions options;
+  options.prefix = {"setpriv", "--reuid=" + std::to_string(kBbs), "--regid=" + std::to_string(kBbs),
+                    "--clear-groups"};
+  options.args = {"remove", "--dir", dir.Path(), "2"};
+  e2e::RunResult r = e2e::RunProgram(e2e::ProgramPath("moderate"), options);
+  EXPECT_EQ(r.exitCode, 6) << r.errors;
+  EXPECT_NE(r.errors.find("extended attributes"), std::string::npos) << r.errors;
+  EXPECT_EQ(std::count(r.errors.begin(), r.errors.end(), '\n'), 1) << r.errors;
+  EXPECT_EQ(dir.Read("pelnix.dat"), "one\r\nspam\r\n");
+  EXPECT_EQ(Names(dir.Path()), "pelnix.dat pelnix.set");
+  EXPECT_EQ(platform::AttributesOf(path).count("security.capability"), 1u);
+}
+
+ino_t Inode(const std::string &path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Whether a process waits in /proc/locks for a lock on that file.
+bool LockAwaited(ino_t inode) {
+  std::ifstream locks("/proc/locks");
+  const std::string tail = ":" + std::to_string(inode) + " ";
+  for (std::string line; std::getline(locks, line);) {
+    if (line.find("->") != std::string::npos && line.find(tail) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// A signal while the tool waits for a door's lock: nothing was changed yet,
+// and the tool says so in one line with code 9.
+TEST(ModerateE2e, ASignalWhileItWaitsForTheLockEndsItWithNineAndTheFileAsItWas) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    platform::TempDir dir;
+    dir.Write("pelnix.set", kSettings);
+    dir.Write("pelnix.dat", "one\r\nspam\r\n");
+    int door = open(dir.PathOf("pelnix.dat").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(door, 0);
+    ASSERT_EQ(platform::PosixFiles().Lock(door), 0);
+    const ino_t inode = Inode(dir.PathOf("pelnix.dat"));
+    e2e::RunOptions options;
+    options.args = {"remove", "--dir", dir.Path(), "2"};
+    options.signalWhen = [inode] { return LockAwaited(inode); };
+    options.signal = signal;
+    e2e::RunResult r = e2e::RunProgram(e2e::ProgramPath("moderate"), options);
+    close(door);
+    EXPECT_EQ(r.exitCode, 9) << r.errors;
+    EXPECT_EQ(r.errors, "pelnix-moderate: interrupted: the file is as it was\n");
+    EXPECT_EQ(r.output, "");
+    EXPECT_EQ(dir.Read("pelnix.dat"), "one\r\nspam\r\n");
+    EXPECT_EQ(Names(dir.Path()), "pelnix.dat pelnix.set");
+  }
+}
+
+// The process whose standard output is the pipe read on `fd`.
+pid_t WriterOf(int fd) {
+  struct stat st {};
+  fstat(fd, &st);
+  const std::string pipe = "pipe:[" + std::to_string(st.st_ino) + "]";
+  pid_t found = 0;
+  DIR *proc = opendir("/proc");
+  while (const dirent *entry = proc != nullptr ? readdir(proc) : nullptr) {
+    char link[64] = {};
+    std::string fd1 = std::string("/proc/") + entry->d_name + "/fd/1";
+    if (readlink(fd1.c_str(), link, sizeof link - 1) > 0 && pipe == link)
+      found = atoi(entry->d_name);
+  }
+  if (proc != nullptr) closedir(proc);
+  return found;
+}
+
+// The new file is in place and the tool is still showing what it removed
+// (its standard output is a pipe nobody reads yet, which the list
+// overfills): a signal now changes nothing, and the report is whole.
+TEST(ModerateE2e, ASignalAfterTheRenameLetsItFinishAndReport) {
+  platform::TempDir dir;
+  dir.Write("pelnix.set", kSettings);
+  std::string entries = "keep\r\n";
+  std::string shown;
+  constexpr int kSpam = 3000;
+  for (int i = 1; i <= kSpam; ++i) {
+    std::string text = "spam " + std::to_string(i) + std::string(90, '.');
+    entries += text + "\r\n";
+    shown += std::to_string(i + 1) + "\t" + text + "\n";
+  }
+  dir.Write("pelnix.dat", entries);
+  const ino_t before = Inode(dir.PathOf("pelnix.dat"));
+  int out[2];
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  ASSERT_GT(shown.size(), static_cast<std::size_t>(fcntl(out[0], F_GETPIPE_SZ)));
+  std::atomic<bool> ended{false};
+  std::atomic<bool> signalled{false};
+  std::string read;
+  std::thread reader([&] {
+    // The rename is done once the name leads to another file; the tool is
+    // then held by the full pipe until this reads.
+    while (Inode(dir.PathOf("pelnix.dat")) == before && !ended) std::this_thread::yield();
+    if (pid_t tool = WriterOf(out[0]); tool > 0) {
+      signalled = kill(tool, SIGTERM) == 0 && kill(tool, SIGINT) == 0;
+    }
+    for (;;) {
+      pollfd p{out[0], POLLIN, 0};
+      if (poll(&p, 1, 100) == 1) {
+        char piece[65536];
+        ssize_t n = ::read(out[0], piece, sizeof piece);
+        if (n > 0) read.append(piece, static_cast<std::size_t>(n));
+      } else if (ended) {
+        return;
+      }
+    }
+  });
+  e2e::RunOptions options;
+  options.args = {"remove", "--dir", dir.Path(), "--match", "spam"};
+  options.descriptors = {{1, out[1]}};
+  e2e::RunResult r = e2e::RunProgram(e2e::ProgramPath("moderate"), options);
+  ended = true;
+  reader.join();
+  close(out[0]);
+  close(out[1]);
+  EXPECT_TRUE(signalled) << "the tool was found and signalled while it showed what went";
+  EXPECT_EQ(r.exitCode, 0) << r.errors;
+  EXPECT_EQ(r.errors, dir.Path() + "/pelnix.dat: 3000 entries removed\n");
+  EXPECT_EQ(read, shown);
+  EXPECT_EQ(dir.Read("pelnix.dat"), "keep\r\n");
+}
+
+// A wall larger than the address space the tool may have: it lists and
+// removes in the same bounded memory.
+TEST(ModerateE2e, ListsAndRemovesOnAWallLargerThanItsAddressSpace) {
+  if (e2e::kAddressSanitizer) {
+    GTEST_SKIP() << "a program built with AddressSanitizer reserves terabytes of address space";
+  }
+  constexpr int kLimitKiB = 32 * 1024;
+  platform::TempDir dir;
+  dir.Write("pelnix.set", kSettings);
+  std::string entries;
+  const std::string filler(50, 'w');
+  for (int i = 0; entries.size() < 48u * 1024 * 1024; ++i) {
+    entries += "entry " + std::to_string(1000000 + i) + " " + filler + "\r\n";
+  }
+  const std::size_t lines =
+      static_cast<std::size_t>(std::count(entries.begin(), entries.end(), '\n'));
+  dir.Write("pelnix.dat", entries);
+  const std::size_t size = entries.size();
+  entries.clear();
+  auto limited = [&](std::vector<std::string> args) {
+    e2e::RunOptions options;
+    options.prefix = {"sh", "-c", "ulimit -v " + std::to_string(kLimitKiB) + " && exec \"$@\"",
+                      "sh"};
+    options.args = std::move(args);
+    return e2e::RunProgram(e2e::ProgramPath("moderate"), options);
+  };
+  e2e::RunResult list = limited({"list", "--dir", dir.Path()});
+  EXPECT_EQ(list.exitCode, 0) << list.errors;
+  EXPECT_EQ(static_cast<std::size_t>(std::count(list.output.begin(), list.output.end(), '\n')),
+            lines);
+  list.output.clear();
+  e2e::RunResult removed = limited({"remove", "--dir", dir.Path(), "2", "--match", "x"});
+  EXPECT_EQ(removed.exitCode, 1) << "the command line is checked first";
+  removed = limited({"remove", "--dir", dir.Path(), "--match", "entry 1000001 "});
+  EXPECT_EQ(removed.exitCode, 0) << removed.errors;
+  EXPECT_EQ(removed.output, "2\tentry 1000001 " + filler + "\n");
+  EXPECT_EQ(fs::file_size(dir.PathOf("pelnix.dat")), size - (14 + 50 + 2));
+}
+
+TEST(ModerateE2e, QuotesAnEntryNumberAsItWasGiven) {
+  platform::TempDir dir;
+  dir.Write("pelnix.set", kSettings);
+  dir.Write("pelnix.dat", "one\r\n");
+  e2e::RunResult r = Moderate({"remove", "--dir", dir.Path(), "99999999999999999999999"});
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_EQ(r.errors,
+            "pelnix-moderate: " + dir.Path() +
+                "/pelnix.dat: no entry 99999999999999999999999: the file holds 1 entry\n");
+  EXPECT_EQ(dir.Read("pelnix.dat"), "one\r\n");
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "bridge/host_files.h"
+#include "bridge/call_directory.h"
 #include "platform/door_names.h"
 #include "platform/program_path.h"
 
@@ -117,7 +117,7 @@ std::string PrepareHostPaths(const HostOptions& options, HostPaths& paths,
     }
     // The bridge writes the door's host files into a directory of its own
     // in the node's, so the node's directory must leave room for it.
-    return platform::DoorNameProblem(paths.NodeDir(255) + bridge::PrivateDirName(255) + "/",
+    return platform::DoorNameProblem(paths.NodeDir(255) + bridge::LongestCallDirName() + "/",
                                      "EXITINFO.BBS");
   }
 

@@ -4,8 +4,10 @@
 # Clang, both with no flags added (no GoogleTest, no warnings as errors);
 # `cmake --install` into a temporary prefix, which must hold exactly the
 # files of expected-files.txt; and the Debian package from the same rules,
-# whose file list must be the same. As root the package is also installed
-# with apt and its programs run, then it is removed again.
+# whose file list must be the same with the package's own files added, whose
+# changelog must name the package's version, and which lintian must pass
+# without an error or a warning. As root the package is also installed with
+# apt and its programs run, then it is removed again.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source=$(cd "$here/../.." && pwd)
@@ -28,7 +30,8 @@ plain_build() {  # directory, then CMake options
 plain_build "$scratch/release" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++
 plain_build "$scratch/debug" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++
 
-expected=$(grep -v '^#' "$here/expected-files.txt" | sort)
+expected=$(grep -v -e '^#' -e '^deb ' "$here/expected-files.txt" | sort)
+expected_in_package=$(grep -v '^#' "$here/expected-files.txt" | sed 's/^deb //' | sort)
 
 echo "== install into a temporary prefix"
 cmake --install "$scratch/release" --prefix "$scratch/prefix" >/dev/null
@@ -38,9 +41,9 @@ for program in $(cd "$scratch/prefix/bin" && ls); do
   "$scratch/prefix/bin/$program" --version | grep -qx "$program [0-9.]*" ||
     fail "$program --version does not say its name and version"
 done
-for page in "$scratch"/prefix/share/man/man1/*.1; do
+for page in "$scratch"/prefix/share/man/man1/*.1.gz; do
   if command -v groff >/dev/null; then
-    warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1)
+    warnings=$(gzip -dc "$page" | groff -man -Tutf8 -ww -z 2>&1)
     [ -z "$warnings" ] || fail "manual page $page: $warnings"
   fi
 done
@@ -49,12 +52,29 @@ echo "== Debian package"
 (cd "$scratch/release" && cpack -G DEB >/dev/null)
 package=$(ls "$scratch"/release/pelnix_*.deb)
 packaged=$(dpkg-deb -c "$package" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./usr/||' | sort)
-diff <(echo "$expected") <(echo "$packaged") || fail "the package holds other files than expected-files.txt"
+diff <(echo "$expected_in_package") <(echo "$packaged") ||
+  fail "the package holds other files than expected-files.txt"
+version=$(dpkg-deb -f "$package" Version)
+mkdir "$scratch/unpacked" && dpkg-deb -x "$package" "$scratch/unpacked"
+gzip -dc "$scratch/unpacked/usr/share/doc/pelnix/changelog.Debian.gz" >"$scratch/changelog"
+changelog_version=$(dpkg-parsechangelog -l "$scratch/changelog" -S Version)
+[ "$changelog_version" = "$version" ] ||
+  fail "the package is $version but its changelog's latest entry is $changelog_version"
+# The package must ask for a C library at least as new as the newest symbol
+# version its programs use.
+needed=$(objdump -T "$scratch"/unpacked/usr/bin/* | grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' | sort -V | tail -n 1)
+declared=$(dpkg-deb -f "$package" Depends | sed -n 's/.*libc6 (>= \([0-9.]*\)).*/\1/p')
+[ -n "$declared" ] && dpkg --compare-versions "$declared" ge "$needed" ||
+  fail "the package depends on libc6 (>= ${declared:-nothing}) but its programs need GLIBC_$needed"
+echo "== lintian"
+lintian --fail-on error,warning "$package" || fail "lintian found errors or warnings in the package"
 
 if [ "$(id -u)" -eq 0 ] && ! dpkg-query -W pelnix >/dev/null 2>&1; then
   echo "== apt install of the package"
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$package" >/dev/null
-  pelnix-door --version >/dev/null || fail "the installed pelnix-door does not run"
+  for program in $(cd "$scratch/unpacked/usr/bin" && ls); do
+    "/usr/bin/$program" --version >/dev/null || fail "the installed $program does not run"
+  done
   DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq pelnix >/dev/null
 fi
 echo "== install check passed"

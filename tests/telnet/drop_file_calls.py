@@ -42,7 +42,8 @@ def save_an_entry(test, kind, handover):
     caller.wait_closed()
 
     name = DROP_FILES[kind]
-    host.wait_log(rf'node 1: door started \(pid \d+\) through the bridge with \S+/node1/{name}')
+    started = host.wait_log(
+        rf'node 1: door started \(pid (\d+)\) through the bridge with \S+/node1/{name}')
     host.wait_log(r'node 1: door ended with exit code 0$')
     host.wait_log(r'node 1: picker ended with exit code 0$')
     host.wait_log(r'node 1: caller \S+ closed')
@@ -52,10 +53,12 @@ def save_an_entry(test, kind, handover):
     test.assertTrue(drop.startswith(FIRST_LINE[kind] + b'\r\n'), drop[:40])
     test.assertTrue(drop.endswith(b'\r\n'))
     test.assertNotIn(b'\n', drop.replace(b'\r\n', b''), 'CR LF line ends only')
-    # The host files are the bridge's, in its own directory beside the drop file.
-    exitinfo = host.node_file(1, os.path.join('pelnix-bridge-1', 'EXITINFO.BBS'))
+    # The host files are the bridge's, in the call's own directory beside the
+    # drop file, named for the bridge's process, which became the door.
+    call_dir = f'pelnix-bridge-1.{started.group(1)}'
+    exitinfo = host.node_file(1, os.path.join(call_dir, 'EXITINFO.BBS'))
     test.assertEqual(len(exitinfo), 2363)
-    test.assertEqual(len(host.node_file(1, os.path.join('pelnix-bridge-1', 'CONFIG.RA'))), 6331)
+    test.assertEqual(len(host.node_file(1, os.path.join(call_dir, 'CONFIG.RA'))), 6331)
     test.assertFalse(os.path.exists(os.path.join(host.work_dir, 'node1', 'EXITINFO.BBS')),
                      'a board that writes a drop file writes no host files')
     return host, entry, exitinfo
