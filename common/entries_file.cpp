@@ -21,6 +21,7 @@
 #include <cstring>
 
 #include "common/io_error.h"
+#include "platform/dos_codes.h"
 #include "platform/platform.h"
 
 namespace {
@@ -29,8 +30,8 @@ constexpr uint8_t kEndMarker = 0x1A;
 constexpr uint64_t kEndMarkerWindow = 128;
 // TryLock's answers for a lock another holds, and for a file system that
 // keeps none.
-constexpr uint16_t kLockViolation = 33;
-constexpr uint16_t kNoLocks = 36;
+constexpr uint16_t kLockViolation = platform::kDosLockViolation;
+constexpr uint16_t kNoLocks = platform::kDosNotSupported;
 // The wait between two tries of a lock that another holds; it also bounds
 // how late a hang-up meanwhile is seen.
 constexpr uint32_t kLockRetryMs = 50;
@@ -60,7 +61,7 @@ void WriteAtEnd(platform::FileHandle h, const uint8_t* line, std::size_t size) {
   if (length.code != 0) return SetIoError(length.code);
   if (uint16_t code = TheFiles().Seek(h, length.size); code != 0) return SetIoError(code);
   platform::IoResult wrote = TheFiles().Write(h, line, size);
-  uint16_t code = wrote.code != 0 ? wrote.code : (wrote.count == size ? 0 : 101);
+  uint16_t code = wrote.code != 0 ? wrote.code : (wrote.count == size ? 0 : platform::kDosDiskFull);
   if (code == 0) code = TheFiles().Sync(h);
   if (code == 0) return;
   TheFiles().Truncate(h, length.size);
@@ -129,7 +130,7 @@ bool LockNamedFile(EntriesFile& file) {
     }
     ReleaseLock(file);
     if (now == platform::NameCheck::kNoneUnlinked) {
-      SetIoError(2);
+      SetIoError(platform::kDosFileNotFound);
       return false;
     }
     TheFiles().Close(file.handle);
@@ -164,7 +165,7 @@ void OpenEntriesFile(EntriesFile& file) {
 
 void AppendEntry(EntriesFile& file, const ShortText& entry) {
   if (PendingIoError != 0) return;
-  if (!file.open) return SetIoError(105);
+  if (!file.open) return SetIoError(platform::kDosNotOpenForOutput);
   uint8_t line[ShortText::kMaxLength + 2];
   std::memcpy(line, entry.chars.data(), entry.Length());
   line[entry.Length()] = '\r';
@@ -180,7 +181,7 @@ void AppendEntry(EntriesFile& file, const ShortText& entry) {
 }
 
 void CloseEntriesFile(EntriesFile& file) {
-  if (!file.open) return SetIoError(103);
+  if (!file.open) return SetIoError(platform::kDosFileNotOpen);
   if (!file.isDevice) SetIoError(TheFiles().Sync(file.handle));
   SetIoError(TheFiles().Close(file.handle));
   file.handle = -1;

@@ -141,9 +141,13 @@ bool UseAllowed(TextFile& file, FileMode mode, uint16_t notOpenCode) {
   return true;
 }
 
-bool ReadAllowed(TextFile& file) { return UseAllowed(file, FileMode::kReading, 104); }
+bool ReadAllowed(TextFile& file) {
+  return UseAllowed(file, FileMode::kReading, platform::kDosNotOpenForInput);
+}
 
-bool WriteAllowed(TextFile& file) { return UseAllowed(file, FileMode::kWriting, 105); }
+bool WriteAllowed(TextFile& file) {
+  return UseAllowed(file, FileMode::kWriting, platform::kDosNotOpenForOutput);
+}
 
 // The byte that ends the line in the span: the first CR, or in a settings
 // file the first CR or LF; nullptr when none is there.
@@ -220,7 +224,7 @@ void OpenForReplacing(TextFile& file) { Open(file, OpenKind::kReplace); }
 
 void CloseTextFile(TextFile& file) {
   if (file.mode == FileMode::kClosed) {
-    PendingIoError = 103;
+    PendingIoError = platform::kDosFileNotOpen;
     return;
   }
   if (file.mode == FileMode::kWriting) WriteOut(file);

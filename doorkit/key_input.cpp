@@ -28,8 +28,8 @@ struct ExtendedKey {
 // The second bytes of extended pairs that have a key code; any other gives
 // KeyUnmapped.
 constexpr ExtendedKey kExtendedKeyTable[] = {
-    {8, 207},      {20, 209},      {27, KeyEscape}, {36, 211},       {46, 210},  {72, KeyUp},
-    {75, KeyLeft}, {77, KeyRight}, {80, KeyDown},   {83, KeyDelete}, {254, 254},
+    {8, KeyExtended8}, {20, KeyAltT},  {27, KeyEscape}, {36, KeyAltJ},   {46, KeyAltC}, {72, KeyUp},
+    {75, KeyLeft},     {77, KeyRight}, {80, KeyDown},   {83, KeyDelete}, {254, 254},
 };
 
 KeyCode TranslateExtendedKey(uint8_t scanCode) {

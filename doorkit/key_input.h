@@ -17,7 +17,11 @@ constexpr KeyCode KeyUp = 200;
 constexpr KeyCode KeyRight = 204;
 constexpr KeyCode KeyDelete = 205;
 constexpr KeyCode KeyLeft = 206;
+constexpr KeyCode KeyExtended8 = 207;  // the extended pair 0, 8
 constexpr KeyCode KeyDown = 208;
+constexpr KeyCode KeyAltT = 209;  // the extended pair 0, 20
+constexpr KeyCode KeyAltC = 210;  // the extended pair 0, 46
+constexpr KeyCode KeyAltJ = 211;  // the extended pair 0, 36
 constexpr KeyCode KeyUnmapped = 255;
 
 // A key waits at the local keyboard (it is not taken); then WatchCarrier.

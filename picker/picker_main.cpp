@@ -17,6 +17,7 @@
 #include "common/number_line.h"
 #include "common/params.h"
 #include "common/random.h"
+#include "platform/dos_codes.h"
 #include "platform/platform.h"
 
 PickerSettings Settings;
@@ -56,8 +57,9 @@ void RefuseEntriesAsDisplay() {
   if (files.CheckName(EntriesText.handle, DisplayFile.name.View()) !=
       platform::NameCheck::kSameFile)
     return;
-  SetIoError(5);
-  files.NoteFailure(EntriesText.handle, 5, "it is also the display file, which would replace it");
+  SetIoError(platform::kDosAccessDenied);
+  files.NoteFailure(EntriesText.handle, platform::kDosAccessDenied,
+                    "it is also the display file, which would replace it");
   CheckIo();
 }
 

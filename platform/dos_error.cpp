@@ -5,56 +5,58 @@
 
 #include <cerrno>
 
+#include "platform/dos_codes.h"
+
 namespace platform {
 
 uint16_t DosErrorCode(int err, FileStep step) {
   if (step == FileStep::kLock) {
-    if (err == EAGAIN || err == EWOULDBLOCK || err == EACCES) return 33;
-    if (err == EOPNOTSUPP || err == EINVAL) return 36;
+    if (err == EAGAIN || err == EWOULDBLOCK || err == EACCES) return kDosLockViolation;
+    if (err == EOPNOTSUPP || err == EINVAL) return kDosNotSupported;
   }
   switch (err) {
     case 0:
       return 0;
     case ENOENT:
-      return step == FileStep::kDirectory ? 3 : 2;
+      return step == FileStep::kDirectory ? kDosPathNotFound : kDosFileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
-      return 3;
+      return kDosPathNotFound;
     case EMFILE:
     case ENFILE:
-      return 4;
+      return kDosTooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EISDIR:
     case ETXTBSY:
     case EEXIST:
     case EINVAL:
-      return 5;
+      return kDosAccessDenied;
     case EBADF:
-      return 6;
+      return kDosInvalidHandle;
     case ENOMEM:
-      return 8;
+      return kDosNotEnoughMemory;
     case ENOLCK:
-      return 36;
+      return kDosNotSupported;
     case ENOSPC:
     case EFBIG:
     case EDQUOT:
       // Out of room while creating is a full directory, which DOS refuses as
       // access denied; while writing it is the full disk.
-      return step == FileStep::kWrite ? 101 : 5;
+      return step == FileStep::kWrite ? kDosDiskFull : kDosAccessDenied;
     case EROFS:
-      return 150;
+      return kDosWriteProtected;
     case ENXIO:
     case ENODEV:
     case ENOMEDIUM:
-      return 152;
+      return kDosDriveNotReady;
     case ESPIPE:
-      return 156;
+      return kDosSeekError;
     case EPIPE:
-      return 160;
+      return kDosWriteFault;
     default:
-      return 162;  // EIO and everything unforeseen: the general failure
+      return kDosGeneralFailure;  // EIO and everything unforeseen: the general failure
   }
 }
 

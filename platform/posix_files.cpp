@@ -62,7 +62,7 @@ bool FindIgnoringCase(const std::string& directory, std::string_view name, std::
 HostPath ToHostPath(std::string_view dosName, std::string_view directory) {
   const DosName counted(dosName);
   const bool cut = counted.cut;
-  if (counted.Empty()) return {{}, 2, ENOENT, false};
+  if (counted.Empty()) return {{}, DosErrorCode(ENOENT, FileStep::kOpen), ENOENT, false};
   std::string name(counted.View());
   for (char& c : name) {
     if (c == '\\') c = '/';
@@ -263,8 +263,8 @@ class PosixFilesImpl : public Files {
     NoteStandardStreamOutput(h, bytes, stored);
     if (stored < size) {
       // A disk file that takes no more is full; anything else failed.
-      bool disk = IsRegularFile(h);
-      return {stored, Record(FileAction::kWrite, h, disk ? ENOSPC : EIO, disk ? 101 : 162)};
+      const int err = IsRegularFile(h) ? ENOSPC : EIO;
+      return {stored, Record(FileAction::kWrite, h, err, DosErrorCode(err, FileStep::kWrite))};
     }
     return {stored, 0};
   }
