@@ -20,6 +20,7 @@
 #include "platform/forwarding_files.h"
 #include "platform/posix_files.h"
 #include "testing/fake_platform.h"
+#include "testing/fresh_records.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -78,13 +79,9 @@ void OpenAt(EntriesFile& file, const std::string& path) {
   OpenEntriesFile(file);
 }
 
-class EntriesFileTest : public ::testing::Test {
+class EntriesFileTest : public records_test::FreshRecords, public ::testing::Test {
  protected:
-  EntriesFileTest() {
-    PendingIoError = 0;
-    disk_.MakeDirectory("/door");
-  }
-  ~EntriesFileTest() override { PendingIoError = 0; }
+  EntriesFileTest() { disk_.MakeDirectory("/door"); }
 
   void Store(const std::string& bytes) { disk_.Put(path_, bytes); }
   std::string Stored() const { return disk_.Contents(path_); }
@@ -97,11 +94,8 @@ class EntriesFileTest : public ::testing::Test {
 };
 
 // Real files in a temporary directory, for what only a disk has.
-class EntriesFileOnDiskTest : public ::testing::Test {
+class EntriesFileOnDiskTest : public records_test::FreshRecords, public ::testing::Test {
  protected:
-  EntriesFileOnDiskTest() { PendingIoError = 0; }
-  ~EntriesFileOnDiskTest() override { PendingIoError = 0; }
-
   platform::TempDir dir_;
   const std::string path_ = dir_.PathOf("pelnix.dat");
   RecordingFiles recorder_{platform::PosixFiles()};
@@ -193,7 +187,7 @@ TEST_F(EntriesFileTest, EntryLandsAtTheTrueEndWhenAnotherNodeSavedMeanwhile) {
 TEST_F(EntriesFileTest, FullDiskLeavesTheFileAsItWas) {
   for (uint64_t space : {0, 1, 4, 6}) {
     SCOPED_TRACE(space);
-    PendingIoError = 0;
+    Reset();
     Store("old\r\n");
     EntriesFile file;
     Open(file);
@@ -367,7 +361,7 @@ TEST_F(EntriesFileOnDiskTest, EntryGoesIntoTheFileThatReplacedTheOpenOne) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    PendingIoError = 0;
+    Reset();
     dir_.Write("pelnix.dat", "one\r\nspam\r\n");
     EntriesFile file;
     OpenAt(file, path_);

@@ -13,6 +13,7 @@
 #include "common/io_error.h"
 #include "common/text_file.h"
 #include "testing/fake_platform.h"
+#include "testing/fresh_records.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ TEST(EntryLines, FindsTheLinesReadLineReads) {
       }
     }
     SCOPED_TRACE("round " + std::to_string(round));
-    PendingIoError = 0;
+    records_test::FreshRecords fresh;
     fake.disk.Put("entries.dat", bytes);
     NameTextFile(file, "entries.dat");
     OpenForReading(file);

@@ -8,17 +8,16 @@
 
 #include "common/text_file.h"
 #include "testing/fake_platform.h"
+#include "testing/fresh_records.h"
 
 namespace {
 
-class IoErrorTest : public ::testing::Test {
+class IoErrorTest : public records_test::FreshRecords, public ::testing::Test {
  protected:
   IoErrorTest() {
-    PendingIoError = 0;
     fake.files.standardStreamsAreDevices = false;
     OpenConsole(platform::kStandardError);
   }
-  ~IoErrorTest() override { PendingIoError = 0; }
 
   platform::FakePlatform fake;
 };

@@ -8,14 +8,12 @@
 
 #include "common/io_error.h"
 #include "testing/fake_platform.h"
+#include "testing/fresh_records.h"
 
 namespace {
 
-class NumberLineTest : public ::testing::Test {
+class NumberLineTest : public records_test::FreshRecords, public ::testing::Test {
  protected:
-  NumberLineTest() { PendingIoError = 0; }
-  ~NumberLineTest() override { PendingIoError = 0; }
-
   void OpenWith(const std::string& bytes) {
     fake.disk.Put("numbers.txt", bytes);
     NameTextFile(file, "numbers.txt");

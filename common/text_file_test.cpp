@@ -13,6 +13,7 @@
 #include "common/io_error.h"
 #include "platform/console_output.h"
 #include "testing/fake_platform.h"
+#include "testing/fresh_records.h"
 
 namespace {
 
@@ -20,14 +21,12 @@ using std::string;
 
 ShortText T(const string& s) { return ShortText(std::string_view(s)); }
 
-class TextFileTest : public ::testing::Test {
+class TextFileTest : public records_test::FreshRecords, public ::testing::Test {
  protected:
   TextFileTest() {
-    PendingIoError = 0;
     dir.MakeDirectory(kDir);
     dir.workingDirectory = kDir;
   }
-  ~TextFileTest() override { PendingIoError = 0; }
 
   // Opens a file holding these bytes for reading.
   void OpenWith(const string& bytes) {
@@ -417,7 +416,7 @@ TEST_F(TextFileTest, OpenFailuresLeaveTheFileClosed) {
   } const kCases[] = {{"missing.txt", 2}, {"nodir/missing.txt", 3}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    PendingIoError = 0;
+    Reset();
     NameTextFile(file, T(kDir + c.name));
     OpenForReading(file);
     EXPECT_EQ(TakeIoError(), c.code);
@@ -446,7 +445,7 @@ TEST_F(TextFileTest, OperationsOnTheWrongModeSetTheirCodes) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    PendingIoError = 0;
+    Reset();
     dir.Put("m.txt", "text\r\n");
     NameTextFile(file, T(kDir + "m.txt"));
     if (c.mode == FileMode::kReading) OpenForReading(file);

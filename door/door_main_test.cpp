@@ -14,6 +14,7 @@
 #include "doorkit/door_state.h"
 #include "testing/door_screen_bytes.h"
 #include "testing/fake_platform.h"
+#include "testing/fresh_records.h"
 
 namespace {
 
@@ -27,24 +28,21 @@ using e2e::kSaving;
 const std::string kScreen = "\x1b[1;36mHello\r\n";
 
 // A remote call as start-up leaves it, in a door directory of its own.
-class DoorMainTest : public ::testing::Test {
+class DoorMainTest : public records_test::FreshKitRecords, public ::testing::Test {
  protected:
   DoorMainTest() {
     platform::SetCommandLineText("1 2 " + kDir + " " + kDir);
-    DoorState.LocalMode = false;
     DoorState.ComPort = 1;
-    PendingIoError = 0;
     OpenConsole(platform::kStandardOutput);
     fake_.disk.Put(kDir + "pelnix.ctl", e2e::kControl);
     fake_.disk.Put(kDir + "pelnix.ans", kScreen);
     fake_.disk.Put(kDir + "pelnix.dat", "old\r\n");
   }
-  ~DoorMainTest() override { PendingIoError = 0; }
-
   // A further run in the same test: the console is open again, nothing is
   // pending and what the last run sent is forgotten.
   void NextRun() {
-    PendingIoError = 0;
+    Reset();
+    DoorState.ComPort = 1;
     OpenConsole(platform::kStandardOutput);
     fake_.line.sent.clear();
     fake_.files.output.clear();

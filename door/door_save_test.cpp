@@ -16,6 +16,7 @@
 #include "platform/forwarding_files.h"
 #include "testing/door_screen_bytes.h"
 #include "testing/fake_platform.h"
+#include "testing/fresh_records.h"
 #include "testing/memory_files.h"
 
 namespace {
@@ -59,20 +60,16 @@ class SharedDisk : public platform::ForwardingFiles {
 };
 
 // A remote call as start-up leaves it.
-class DoorSaveTest : public ::testing::Test {
+class DoorSaveTest : public records_test::FreshKitRecords, public ::testing::Test {
  protected:
   DoorSaveTest() {
     platform::SetCommandLineText("1 2 " + kDir + " " + kDir);
-    DoorState.LocalMode = false;
     DoorState.ComPort = 1;
-    PendingIoError = 0;
     OpenConsole(platform::kStandardOutput);
     disk_.Put(kDir + "pelnix.ctl", e2e::kControl);
     disk_.Put(kDir + "pelnix.ans", kScreen);
     disk_.Put(kDir + "pelnix.dat", "old\r\n");
   }
-  ~DoorSaveTest() override { PendingIoError = 0; }
-
   int Run() {
     std::optional<int> code = platform::RunToEnd([] { DoorMain(); });
     EXPECT_TRUE(code.has_value()) << "DoorMain returned";
@@ -101,8 +98,8 @@ TEST_F(DoorSaveTest, HangUpWhileTheLockIsHeldEndsTheRun) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     platform::FakePlatform fake{shared_};
-    DoorState.LocalMode = false;  // the last case's hang-up set it
-    PendingIoError = 0;
+    Reset();  // the last case's hang-up set LocalMode
+    DoorState.ComPort = 1;
     OpenConsole(platform::kStandardOutput);
     shared_.HeldAfter(c.freeTries);
     fake.line.Deliver("abc\r");

@@ -13,6 +13,7 @@
 #include "doorkit/door_state.h"
 #include "testing/door_screen_bytes.h"
 #include "testing/fake_platform.h"
+#include "testing/fresh_records.h"
 #include "testing/kit_fixtures.h"
 
 namespace {
@@ -42,8 +43,7 @@ struct DoorStartupTest : ::testing::Test {
 
   // What a new run starts with; a run ended by a failure leaves it pending.
   void Reset() {
-    DoorState = DoorStateRecord{};
-    PendingIoError = 0;
+    records_test::FreshKitRecords::Reset();
     OpenConsole(platform::kStandardOutput);
     kit.files.output.clear();
     kit.files.openedNames.clear();

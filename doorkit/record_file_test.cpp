@@ -9,6 +9,7 @@
 
 #include "common/io_error.h"
 #include "testing/fake_platform.h"
+#include "testing/fresh_records.h"
 #include "testing/kit_fixtures.h"
 
 namespace {
@@ -59,7 +60,7 @@ TEST_F(RecordFileTest, RecordSizeDecidesShortAndLongFiles) {
   const Case kCases[] = {{0, 100}, {15, 100}, {16, 0}, {17, 0}, {1000, 0}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.fileSize);
-    PendingIoError = 0;
+    records_test::FreshKitRecords::Reset();
     AssignRecordFile(file, ShortText(Put("HOST.DAT", Pattern(c.fileSize))), 16);
     OpenRecordFile(file);
     ASSERT_EQ(PendingIoError, 0);
@@ -90,7 +91,7 @@ TEST_F(RecordFileTest, RefusedOpenSetsTheSystemsCodeAndLeavesTheFileClosed) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    PendingIoError = 0;
+    records_test::FreshKitRecords::Reset();
     kit.files.faults.clear();
     if (c.injected != 0)
       kit.files.faults.push_back({platform::FileCall::kOpen, "HOST.DAT", 0, c.injected});

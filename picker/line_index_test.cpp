@@ -12,6 +12,7 @@
 
 #include "common/io_error.h"
 #include "testing/fake_platform.h"
+#include "testing/fresh_records.h"
 #include "testing/random_wall.h"
 
 namespace {
@@ -78,7 +79,7 @@ TEST(LineIndex, ReadingThroughTheIndexGivesTheLinesOfThePlainReading) {
                  " bytes, blocks " + std::to_string(blockSize) + ", reads " +
                  std::to_string(fake.disk.readLimit));
     fake.disk.Put("wall.dat", bytes);
-    PendingIoError = 0;
+    records_test::FreshRecords fresh;
     TextFile file;
     NameTextFile(file, "wall.dat");
     const PlainReading plain = ReadPlainly(file);
@@ -109,7 +110,6 @@ TEST(LineIndex, ReadingThroughTheIndexGivesTheLinesOfThePlainReading) {
     EXPECT_EQ(PendingIoError, 0);
     CloseTextFile(file);
   }
-  PendingIoError = 0;
 }
 
 }  // namespace

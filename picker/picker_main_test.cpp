@@ -14,6 +14,7 @@
 
 #include "common/io_error.h"
 #include "testing/fake_platform.h"
+#include "testing/fresh_records.h"
 #include "testing/picker_texts.h"
 #include "testing/random_wall.h"
 
@@ -36,10 +37,9 @@ uint32_t DrawAt(platform::TimeOfDay t, uint32_t bound) {
   return static_cast<uint32_t>((uint64_t{seed} * bound) >> 32);
 }
 
-class PickerTest : public ::testing::Test {
+class PickerTest : public records_test::FreshRecords, public ::testing::Test {
  protected:
   void SetUp() override {
-    PendingIoError = 0;
     fake.clock.SetTimeOfDay(kExampleTime);
     fake.files.standardStreamsAreDevices = false;
     platform::SetCommandLineText(kDir + "/");
@@ -54,7 +54,6 @@ class PickerTest : public ::testing::Test {
       }
       NameTextFile(*f, "");
     }
-    PendingIoError = 0;
   }
 
   void Settings(const string& bytes) { dir.Put("pelnix.set", bytes); }
@@ -102,6 +101,7 @@ TEST_F(PickerTest, ExampleWritesTheEighthOfTenLines) {
 // While the entries are read, the board still finds the old display text
 // under the display file's name; the new text takes its place at the end.
 TEST(PickerReplacement, BoardSeesTheOldDisplayUntilTheNewOneIsWhole) {
+  records_test::FreshRecords fresh;
   class WatchingFiles : public platform::ForwardingFiles {
    public:
     explicit WatchingFiles(platform::MemoryFiles& disk) : ForwardingFiles(disk), disk_(disk) {}
@@ -123,7 +123,6 @@ TEST(PickerReplacement, BoardSeesTheOldDisplayUntilTheNewOneIsWhole) {
   disk.Put("pelnix.dat", Lines({"one", "two", "three", "four", "five"}));
   disk.Put("news.ans", "the old display");
   platform::SetCommandLineText("");
-  PendingIoError = 0;
   OpenConsole(platform::kStandardError);
 
   EXPECT_EQ(platform::RunToEnd([] { PickerMain(); }), 0);
@@ -131,7 +130,6 @@ TEST(PickerReplacement, BoardSeesTheOldDisplayUntilTheNewOneIsWhole) {
   EXPECT_TRUE(disk.Contents("news.ans").starts_with(kBright + kAt10x5))
       << disk.Contents("news.ans");
   EXPECT_EQ(disk.Names().size(), 3u);
-  PendingIoError = 0;
 }
 
 // The sysop's tool puts a new wall in place of the old one while the picker
@@ -197,6 +195,7 @@ TEST(PickerRewrittenWall, ShowsAWholeEntryOfTheWallThatHasTheName) {
   ASSERT_GE(DrawAt(time, 40), 3u);
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
+    records_test::FreshRecords fresh;
     platform::MemoryFiles disk;
     RewritingFiles files(disk, c.versions);
     platform::FakePlatform fake(files);
@@ -204,7 +203,6 @@ TEST(PickerRewrittenWall, ShowsAWholeEntryOfTheWallThatHasTheName) {
     fake.clock.SetTimeOfDay(time);
     disk.Put("pelnix.set", Lines({"news.ans", "pelnix.dat", "10", "5", "14"}));
     platform::SetCommandLineText("");
-    PendingIoError = 0;
     OpenConsole(platform::kStandardError);
 
     EXPECT_EQ(platform::RunToEnd([] { PickerMain(); }), 0);
@@ -214,7 +212,6 @@ TEST(PickerRewrittenWall, ShowsAWholeEntryOfTheWallThatHasTheName) {
                                      std::to_string(c.shownFrom.size()) + "10514" +
                                      c.shownFrom[chosen]);
     for (TextFile* f : {&EntriesText, &DisplayFile}) NameTextFile(*f, "");
-    PendingIoError = 0;
   }
 }
 

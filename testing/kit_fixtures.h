@@ -1,17 +1,18 @@
 // Helpers for the kit's unit tests: bytes that show a cut or a shift, a
 // fake platform with the kit's globals as they are at program start and the
 // console on standard output, and one with them as start-up leaves them for
-// a call, with a watchdog on the fake time.
+// a call, with a watchdog on the fake time. Both make the globals fresh
+// (fresh_records.h) before the fake platform is built and after it goes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "common/io_error.h"
 #include "common/text_file.h"
 #include "doorkit/door_state.h"
 #include "testing/fake_platform.h"
+#include "testing/fresh_records.h"
 
 namespace kit_test {
 
@@ -22,12 +23,8 @@ inline std::string Pattern(std::size_t size) {
   return bytes;
 }
 
-struct FreshKit : platform::FakePlatform {
-  FreshKit() {
-    DoorState = DoorStateRecord{};
-    PendingIoError = 0;
-    OpenConsole(platform::kStandardOutput);
-  }
+struct FreshKit : records_test::FreshKitRecords, platform::FakePlatform {
+  FreshKit() { OpenConsole(platform::kStandardOutput); }
 };
 
 // Fake time after which a test that still waits is ended with exit code 253,
@@ -36,11 +33,10 @@ struct FreshKit : platform::FakePlatform {
 inline constexpr uint64_t kWatchdogMs = 15 * 60 * 1000;
 
 // Port 1 (COM2), a remote call unless localMode, nothing pending.
-struct CallKit : platform::FakePlatform {
+struct CallKit : records_test::FreshKitRecords, platform::FakePlatform {
   explicit CallKit(bool localMode = false) {
     DoorState.LocalMode = localMode;
     DoorState.ComPort = 1;
-    PendingIoError = 0;
     OpenConsole(platform::kStandardOutput);
     wait.onWait = [this] {
       if (clock.monotonicMs > kWatchdogMs) end.End(253);

@@ -3,19 +3,18 @@
 // rest of an ESC sequence, in the pause after the saving and after the
 // aborting message (the entry written, the file not yet closed) and in the
 // farewell's pause. Each run must end with exit code 0 and the message of
-// the check that saw the loss (in the ESC wait either of two checks may see
-// it first), on the local screen only; the caller gets
+// the check that saw the loss, on the local screen only; the caller gets
 // nothing after the loss; the entries file is unchanged or holds the whole
-// new line. The caller only stops sending, as a hang-up looks to the door,
-// so the test can see that nothing more arrives.
+// new line. Where the stage is a wait, the caller hangs up once the door
+// sleeps in it. The caller only stops sending, as a hang-up looks to the
+// door, so the test can see that nothing more arrives.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "testing/door_session.h"
 #include "testing/fault_fixture.h"
+#include "testing/process_wait.h"
 
 namespace {
 
@@ -28,6 +27,7 @@ using e2e::kFarewell;
 using e2e::kField;
 using e2e::kHangUp;
 using e2e::kSaving;
+using e2e::PollKind;
 
 const std::string kScreen = "\x1b[1;36mWall of PeLNiX\r\n";
 
@@ -44,16 +44,14 @@ struct Stage {
   std::string screen;
   std::string keys;      // typed once the field is shown
   std::string hangUpAt;  // the caller hangs up once it has received this
-  int extraWaitMs;       // and this much later
+  // and the door sleeps in this wait: a pause or the wait for the rest of an
+  // ESC sequence (timed), the wait for a key (untimed); kNone where the
+  // stage is no wait and the door may have gone on before the hang-up.
+  PollKind hangUpIn;
   // What the caller receives in a whole run without the hang-up.
   std::string wholeRun;
-  // The loss is noticed in the stage only when the caller got nothing after
-  // hangUpAt; a run that went past it on a stalled machine is tried again.
-  bool endsAtHangUp;
   std::string message;
   std::string entriesAfter;  // "" for unchanged
-  // The message of another check that may see the same loss first.
-  std::string orMessage = "";
 };
 
 const std::string kOld = "old entry\r\n";
@@ -64,23 +62,20 @@ std::vector<Stage> Stages() {
   return {
       // Noticed at the first output, or, where the door ran ahead of the
       // test, in the wait for the first key: the same message either way.
-      {"at once after the start", kScreen, "", "", 0, kClear + kScreen + kField, false, kHangUp,
-       ""},
-      {"during the screen file", LongScreen(), "", "line 100100", 0, kClear + LongScreen(), false,
+      {"at once after the start", kScreen, "", "", PollKind::kNone, kClear + kScreen + kField,
        kHangUp, ""},
-      {"while editing", kScreen, "ab", kField + "ab", 0, kClear + kScreen + kField + "ab", true,
-       kHangUp, ""},
-      // The wait for the rest of the sequence sees the loss, or, when the
-      // hang-up came before the door took the ESC, the editor's wait for
-      // the next key: two endings of the same race.
-      {"in the wait for the rest of an ESC sequence", kScreen, "ab\x1b", kField + "ab", 100,
-       kClear + kScreen + kField + "ab", true, kCarrierLost, "", kHangUp},
-      {"after the save, before the close", kScreen, "entry\r", saved, 0, saved + kFarewell, true,
-       kCarrierLost, kOld + "entry\r\n"},
-      {"in the pause after aborting", kScreen, "\r", aborted, 0, aborted + kFarewell, true,
+      {"during the screen file", LongScreen(), "", "line 100100", PollKind::kNone,
+       kClear + LongScreen(), kHangUp, ""},
+      {"while editing", kScreen, "ab", kField + "ab", PollKind::kUntimed,
+       kClear + kScreen + kField + "ab", kHangUp, ""},
+      {"in the wait for the rest of an ESC sequence", kScreen, "ab\x1b", kField + "ab",
+       PollKind::kTimed, kClear + kScreen + kField + "ab", kCarrierLost, ""},
+      {"after the save, before the close", kScreen, "entry\r", saved, PollKind::kTimed,
+       saved + kFarewell, kCarrierLost, kOld + "entry\r\n"},
+      {"in the pause after aborting", kScreen, "\r", aborted, PollKind::kTimed, aborted + kFarewell,
        kCarrierLost, ""},
-      {"in the farewell's pause", kScreen, "entry\r", saved + kFarewell, 0, saved + kFarewell, true,
-       kCarrierLost, kOld + "entry\r\n"},
+      {"in the farewell's pause", kScreen, "entry\r", saved + kFarewell, PollKind::kTimed,
+       saved + kFarewell, kCarrierLost, kOld + "entry\r\n"},
   };
 }
 
@@ -103,7 +98,9 @@ Outcome RunStage(const Stage& s) {
       door.SendCaller(s.keys);
     }
     EXPECT_TRUE(door.WaitForCaller(s.hangUpAt)) << door.Caller().substr(0, 200);
-    if (s.extraWaitMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(s.extraWaitMs));
+    if (s.hangUpIn != PollKind::kNone) {
+      EXPECT_TRUE(e2e::WaitForPoll(door.Pid(), s.hangUpIn)) << "the door never slept in the stage";
+    }
     door.StopSending();
   }
   Outcome out;
@@ -117,16 +114,9 @@ Outcome RunStage(const Stage& s) {
 TEST(FaultCarrier, HangUpAtEachStageEndsTheRunCleanly) {
   for (const Stage& s : Stages()) {
     SCOPED_TRACE(s.name);
-    Outcome out;
-    for (int attempt = 1;; ++attempt) {
-      out = RunStage(s);
-      if (!s.endsAtHangUp || out.caller.ends_with(s.hangUpAt) || attempt == 3) break;
-    }
+    const Outcome out = RunStage(s);
     EXPECT_EQ(out.exitCode, 0);
-    std::string ending = e2e::LossEnding(s.message);
-    if (!s.orMessage.empty() && out.local.ends_with(e2e::LossEnding(s.orMessage))) {
-      ending = e2e::LossEnding(s.orMessage);
-    }
+    const std::string ending = e2e::LossEnding(s.message);
     ASSERT_TRUE(out.local.ends_with(ending))
         << "local screen ends with: "
         << out.local.substr(out.local.size() > 80 ? out.local.size() - 80 : 0);
@@ -137,7 +127,7 @@ TEST(FaultCarrier, HangUpAtEachStageEndsTheRunCleanly) {
         << "caller got " << out.caller.size() << " bytes, ending with "
         << out.caller.substr(out.caller.size() > 80 ? out.caller.size() - 80 : 0);
     EXPECT_EQ(out.caller.find('\xfe'), std::string::npos);
-    if (s.endsAtHangUp) {
+    if (s.hangUpIn != PollKind::kNone) {
       EXPECT_TRUE(out.caller.ends_with(s.hangUpAt)) << "the loss was noticed after the stage";
       EXPECT_EQ(beforeLoss, out.caller) << "both screens showed the same before the loss";
     } else {

@@ -2,7 +2,8 @@
 // every entry must be in the file exactly once and whole. In each round all
 // 32 doors open the file and show their field; then every caller sends its
 // entry with Enter in one burst. A key typed after the Enter ends the
-// door's pauses at once, so a round takes well under a second.
+// door's pauses at once, so a round lasts as long as the doors take to
+// start, to take the entries file's lock one after another and to end.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -14,7 +14,6 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 
 #include "testing/door_session.h"
 #include "testing/fault_fixture.h"
@@ -83,7 +82,7 @@ TEST(LineTelnet, TheEnterKeysPartnerIsNoKey) {
   struct Case {
     const char* name;
     std::string first;
-    std::string second;  // sent 50 ms later
+    std::string second;  // sent once the door has taken the CR and shows the saving message
   };
   const Case kCases[] = {
       {"CR LF together", "q\r\n", ""},
@@ -98,12 +97,9 @@ TEST(LineTelnet, TheEnterKeysPartnerIsNoKey) {
     DoorSession door(dir, Args(dir), {kTelnet});
     ASSERT_TRUE(door.WaitForCaller(kField)) << door.Caller();
     door.SendCaller(c.first);
-    if (!c.second.empty()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      door.SendCaller(c.second);
-    }
     ASSERT_TRUE(door.WaitForCaller(kSaving));
     auto saved = std::chrono::steady_clock::now();
+    if (!c.second.empty()) door.SendCaller(c.second);
     ASSERT_TRUE(door.WaitForCaller(kSaving + kClear));
     auto paused = std::chrono::steady_clock::now() - saved;
     // The pause is 1.10 s; a leaked key ends it within milliseconds.
