@@ -116,8 +116,9 @@ int main(int argc, char** argv) {
   }
   for (const std::string& warning : warnings) LogLine("warning: " + warning);
 
-  // Without its signal pipe, or when no socket could be had for any form of
-  // the address, the host ends without a word.
+  // A signal pipe, or a socket for every form of the address, that cannot
+  // be made at all (no descriptors left, no such address family) ends the
+  // host with no line of its own.
   const int signalPipe = InstallHostSignals();
   if (signalPipe == -1) return static_cast<int>(ExitCode::kCannotStart);
   int listener = -1;
