@@ -4,26 +4,23 @@
 // ran; after a failure the door is never started.
 #pragma once
 
-#include <string>
+#include "platform/tool_failure.h"
 
 namespace bridge {
 
-enum ExitCode : int {
-  kExitUsage = 64,      // a bad bridge command line, or a path the door could not take
-  kExitDropUnreadable,  // 65: the drop file is missing, cannot be read or is too large
-  kExitTooFewLines,     // 66: the drop file ends before a line the bridge needs
-  kExitBadValue,        // 67: a node, speed, port or handle that is no number or out of range
-  kExitUnknownType,     // 68: a drop file or line type the bridge does not know
-  kExitBadHandle,       // 69: the caller's handle is not an open descriptor of its kind
-  kExitHostFiles,       // 70: the host files' directory or files cannot be made or used
-  kExitNoDoor,          // 71: the door cannot be found or started
+enum class ExitCode : int {
+  kDone = 0,
+  kUsage = 64,           // a bad bridge command line, or a path the door could not take
+  kDropUnreadable = 65,  // the drop file is missing, cannot be read or is too large
+  kTooFewLines = 66,     // the drop file ends before a line the bridge needs
+  kBadValue = 67,        // a node, speed, port or handle that is no number or out of range
+  kUnknownType = 68,     // a drop file or line type the bridge does not know
+  kBadHandle = 69,       // the caller's handle is not an open descriptor of its kind
+  kHostFiles = 70,       // the host files' directory or files cannot be made or used
+  kNoDoor = 71,          // the door cannot be found or started
 };
 
-struct Failure {
-  int exitCode = 0;  // 0: nothing failed
-  std::string message;
-
-  explicit operator bool() const { return exitCode != 0; }
-};
+using Failure = platform::ToolFailure<ExitCode>;
+using platform::Fail;
 
 }  // namespace bridge

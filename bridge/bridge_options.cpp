@@ -32,7 +32,7 @@ constexpr std::string_view kValueOptions[] = {"--type", "--handle", "--connect",
 
 OptionsResult Refused(std::string message) {
   OptionsResult result;
-  result.failure = {kExitUsage, std::move(message)};
+  result.failure = {ExitCode::kUsage, std::move(message)};
   return result;
 }
 

@@ -40,7 +40,7 @@ struct BridgeOptions {
 
 struct OptionsResult {
   BridgeOptions options;
-  Failure failure;  // kExitUsage when set
+  Failure failure;  // ExitCode::kUsage when set
 };
 
 // The command line and its options, one per line, for --help.

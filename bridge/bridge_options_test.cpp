@@ -78,7 +78,7 @@ TEST(BridgeOptions, TakesThePathsAndEachOption) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     const OptionsResult parsed = Parse(c.args);
-    ASSERT_FALSE(parsed.failure) << parsed.failure.message;
+    ASSERT_FALSE(parsed.failure.Failed()) << parsed.failure.message;
     const BridgeOptions& o = parsed.options;
     EXPECT_EQ(o.dropFile, c.dropFile);
     EXPECT_EQ(o.doorDir, c.doorDir);
@@ -93,7 +93,7 @@ TEST(BridgeOptions, TakesTheDoorTheDeviceAndTheHostFiles) {
   const OptionsResult parsed =
       Parse({"--type", "dorinfo", "--serial=/dev/ttyUSB0", "--door", "/opt/door", "--ra", "/bbs",
              "--exitinfo=/bbs/node1/", "DORINFO1.DEF", "/bbs/pelnix/"});
-  ASSERT_FALSE(parsed.failure) << parsed.failure.message;
+  ASSERT_FALSE(parsed.failure.Failed()) << parsed.failure.message;
   const BridgeOptions& o = parsed.options;
   EXPECT_EQ(o.type, DropKind::kDorInfo);
   EXPECT_EQ(o.serialDevice, "/dev/ttyUSB0");
@@ -143,7 +143,7 @@ TEST(BridgeOptions, RefusesBadCommandLines) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     const OptionsResult parsed = Parse(c.args);
-    EXPECT_EQ(parsed.failure.exitCode, kExitUsage);
+    EXPECT_EQ(parsed.failure.code, ExitCode::kUsage);
     EXPECT_NE(parsed.failure.message.find(c.message), std::string::npos) << parsed.failure.message;
   }
 }

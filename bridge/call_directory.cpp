@@ -22,7 +22,7 @@ constexpr std::string_view kPrefix = "pelnix-bridge-";
 // The largest process number Linux hands out (pid_max is at most 2^22).
 constexpr pid_t kLargestPid = 4194303;
 
-Failure Refused(std::string message) { return {kExitHostFiles, std::move(message)}; }
+Failure Refused(std::string message) { return {ExitCode::kHostFiles, std::move(message)}; }
 
 std::string Reason() { return std::strerror(errno); }
 
@@ -142,7 +142,7 @@ int OpenOwnDirectory(int parentFd, const std::string& name, const std::string& p
   } else if ((s.st_mode & 07777) != 0700 && fchmod(fd, 0700) != 0) {
     failure = Refused("cannot make " + path + " private: " + Reason());
   }
-  if (failure) {
+  if (failure.Failed()) {
     close(fd);
     return -1;
   }

@@ -34,7 +34,7 @@ struct CallDirectory {
   int dirFd = -1;   // the directory, for the files written into it
   int lockFd = -1;  // the locked lock file, left open for the door (no close-on-exec)
   std::string path;
-  Failure failure;  // kExitHostFiles when set; then neither descriptor is open
+  Failure failure;  // ExitCode::kHostFiles when set; then neither descriptor is open
 };
 
 // Removes the ended calls' directories in dropDir ("" or a prefix ending in

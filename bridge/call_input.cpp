@@ -15,7 +15,7 @@ namespace {
 
 DropBytes Unreadable(const std::string& path, const std::string& why) {
   DropBytes read;
-  read.failure = {kExitDropUnreadable, "cannot read the drop file " + path + ": " + why};
+  read.failure = {ExitCode::kDropUnreadable, "cannot read the drop file " + path + ": " + why};
   return read;
 }
 
@@ -51,9 +51,10 @@ DropBytes ReadDropFile(const std::string& path) {
   if (got > kDropFileReadLimit || static_cast<uint64_t>(s.st_size) > kDropFileReadLimit) {
     const uint64_t size = std::max<uint64_t>(got, static_cast<uint64_t>(s.st_size));
     read.bytes.clear();
-    read.failure = {kExitDropUnreadable, "the drop file " + path + " is " + std::to_string(size) +
-                                             " bytes: refused, a drop file is at most " +
-                                             std::to_string(kDropFileReadLimit)};
+    read.failure = {ExitCode::kDropUnreadable, "the drop file " + path + " is " +
+                                                   std::to_string(size) +
+                                                   " bytes: refused, a drop file is at most " +
+                                                   std::to_string(kDropFileReadLimit)};
     return read;
   }
   read.bytes.resize(got);

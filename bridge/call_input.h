@@ -17,7 +17,7 @@ inline constexpr std::size_t kDropFileReadLimit = 65536;
 
 struct DropBytes {
   std::string bytes;
-  Failure failure;  // kExitDropUnreadable when set
+  Failure failure;  // ExitCode::kDropUnreadable when set
 };
 
 // The bytes of the regular file at the path, which holds at most the limit.

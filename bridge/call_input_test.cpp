@@ -22,7 +22,7 @@ TEST(CallInput, ReadsTheDropFile) {
   TempDir dir;
   const std::string path = dir.Write("DOOR32.SYS", "2\r\n3\r\n");
   const DropBytes read = ReadDropFile(path);
-  ASSERT_FALSE(read.failure) << read.failure.message;
+  ASSERT_FALSE(read.failure.Failed()) << read.failure.message;
   EXPECT_EQ(read.bytes, "2\r\n3\r\n");
 }
 
@@ -32,12 +32,12 @@ TEST(CallInput, RefusesADropFileOverTheLimit) {
   TempDir dir;
   const std::string full = dir.Write("FULL", std::string(kDropFileReadLimit, 'x'));
   const DropBytes read = ReadDropFile(full);
-  ASSERT_FALSE(read.failure) << read.failure.message;
+  ASSERT_FALSE(read.failure.Failed()) << read.failure.message;
   EXPECT_EQ(read.bytes.size(), kDropFileReadLimit);
 
   const std::string big = dir.Write("BIG", std::string(kDropFileReadLimit + 1, 'x'));
   const DropBytes refused = ReadDropFile(big);
-  EXPECT_EQ(refused.failure.exitCode, kExitDropUnreadable);
+  EXPECT_EQ(refused.failure.code, ExitCode::kDropUnreadable);
   EXPECT_EQ(refused.failure.message,
             "the drop file " + big + " is 65537 bytes: refused, a drop file is at most 65536");
   EXPECT_EQ(refused.bytes, "");
@@ -60,7 +60,7 @@ TEST(CallInput, RefusesWhatIsNoReadableFile) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     const DropBytes read = ReadDropFile(c.path);
-    EXPECT_EQ(read.failure.exitCode, kExitDropUnreadable);
+    EXPECT_EQ(read.failure.code, ExitCode::kDropUnreadable);
     EXPECT_EQ(read.failure.message, "cannot read the drop file " + c.path + ": " + c.message);
   }
 }

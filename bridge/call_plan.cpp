@@ -6,9 +6,9 @@
 namespace bridge {
 namespace {
 
-PlanResult Refused(int exitCode, std::string message) {
+PlanResult Refused(ExitCode code, std::string message) {
   PlanResult result;
-  result.failure = {exitCode, std::move(message)};
+  result.failure = {code, std::move(message)};
   return result;
 }
 
@@ -18,12 +18,12 @@ Failure CheckHandle(uint32_t handle, const std::string& origin, bool serial, Han
   const HandleKind kind = probe(static_cast<int>(handle));
   const std::string named = "the handle " + std::to_string(handle) + " (" + origin + ")";
   if (kind == HandleKind::kNotOpen) {
-    return {kExitBadHandle, named +
-                                " is not an open descriptor: the board must leave the caller's " +
-                                (serial ? "serial line" : "socket") + " open for its door"};
+    return {ExitCode::kBadHandle,
+            named + " is not an open descriptor: the board must leave the caller's " +
+                (serial ? "serial line" : "socket") + " open for its door"};
   }
   if (serial && kind != HandleKind::kTerminal) {
-    return {kExitBadHandle, named + " is not a serial line (no terminal device)"};
+    return {ExitCode::kBadHandle, named + " is not a serial line (no terminal device)"};
   }
   return {};
 }
@@ -58,7 +58,7 @@ PlanResult PlanCall(const DropFile& drop, const BridgeOptions& options, HandlePr
       break;
     case Handover::kHandle: {
       const auto handle = static_cast<uint32_t>(options.handle);
-      if (Failure f = CheckHandle(handle, "--handle", false, probe)) return {{}, f};
+      if (Failure f = CheckHandle(handle, "--handle", false, probe); f.Failed()) return {{}, f};
       plan.line = SocketLine(handle, options.raw);
       socketHandle = true;
       break;
@@ -84,7 +84,7 @@ PlanResult PlanCall(const DropFile& drop, const BridgeOptions& options, HandlePr
         case DropLine::kTelnetHandle: {
           const bool serial = drop.line == DropLine::kSerialHandle;
           if (!drop.handle) {
-            return Refused(kExitBadValue,
+            return Refused(ExitCode::kBadValue,
                            std::string(KindLabel(drop.kind)) +
                                " line 2, the handle, is not a number: " + drop.handleText);
           }
@@ -93,10 +93,11 @@ PlanResult PlanCall(const DropFile& drop, const BridgeOptions& options, HandlePr
           // value of a longer one is not the number the board wrote.
           if (*drop.handle > INT_MAX) {
             return Refused(
-                kExitBadValue,
+                ExitCode::kBadValue,
                 origin + ", the handle, is out of range (no descriptor): " + drop.handleText);
           }
-          if (Failure f = CheckHandle(*drop.handle, origin, serial, probe)) return {{}, f};
+          if (Failure f = CheckHandle(*drop.handle, origin, serial, probe); f.Failed())
+            return {{}, f};
           // A terminal descriptor is the door's serial line with its DCD.
           plan.line =
               serial ? "fd:" + std::to_string(*drop.handle) : SocketLine(*drop.handle, options.raw);
@@ -107,7 +108,7 @@ PlanResult PlanCall(const DropFile& drop, const BridgeOptions& options, HandlePr
       break;
   }
   if (options.raw && !socketHandle) {
-    return Refused(kExitUsage,
+    return Refused(ExitCode::kUsage,
                    "--raw is for a socket handle (DOOR32.SYS line type 2, or --handle)");
   }
   plan.connectSpeed = ConnectSpeedWord(drop.speed, remote);

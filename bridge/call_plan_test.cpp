@@ -70,7 +70,7 @@ TEST(CallPlan, DropFilesToTheDoor) {
     std::string bytes;
     std::string fileName;
     BridgeOptions options;
-    int exitCode;  // 0: the door starts with the rest
+    ExitCode exitCode;  // kDone: the door starts with the rest
     uint16_t speedWord;
     uint8_t node;
     uint32_t port;
@@ -82,7 +82,7 @@ TEST(CallPlan, DropFilesToTheDoor) {
        Door32(2, "3", "38400", "4", LF),
        "DOOR32.SYS",
        {},
-       0,
+       ExitCode::kDone,
        38400,
        4,
        1,
@@ -91,7 +91,7 @@ TEST(CallPlan, DropFilesToTheDoor) {
        Door32(2, "5", "2400", "9", CRLF),
        "DOOR32.SYS",
        {},
-       0,
+       ExitCode::kDone,
        2400,
        9,
        1,
@@ -100,7 +100,7 @@ TEST(CallPlan, DropFilesToTheDoor) {
        Door32(2, "3", "0", "1", LF),
        "DOOR32.SYS",
        {},
-       0,
+       ExitCode::kDone,
        kStandInSpeed,
        1,
        1,
@@ -109,7 +109,7 @@ TEST(CallPlan, DropFilesToTheDoor) {
        Door32(2, "3", "65535", "1", LF),
        "DOOR32.SYS",
        {},
-       0,
+       ExitCode::kDone,
        65535,
        1,
        1,
@@ -118,7 +118,7 @@ TEST(CallPlan, DropFilesToTheDoor) {
        Door32(2, "3", "115200", "1", CRLF),
        "DOOR32.SYS",
        {},
-       0,
+       ExitCode::kDone,
        65535,
        1,
        1,
@@ -127,29 +127,45 @@ TEST(CallPlan, DropFilesToTheDoor) {
        Door32(2, "3", "65536", "1", LF),
        "DOOR32.SYS",
        {},
-       0,
+       ExitCode::kDone,
        65535,
        1,
        1,
        "telnet:3"},
-      {"DOOR32 telnet, --raw", Door32(2, "4", "2400", "2", LF), "DOOR32.SYS", Raw(), 0, 2400, 2, 1,
-       "fd:4"},
-      {"DOOR32 serial", Door32(1, "6", "2400", "3", CRLF), "DOOR32.SYS", {}, 0, 2400, 3, 1, "fd:6"},
+      {"DOOR32 telnet, --raw", Door32(2, "4", "2400", "2", LF), "DOOR32.SYS", Raw(),
+       ExitCode::kDone, 2400, 2, 1, "fd:4"},
+      {"DOOR32 serial",
+       Door32(1, "6", "2400", "3", CRLF),
+       "DOOR32.SYS",
+       {},
+       ExitCode::kDone,
+       2400,
+       3,
+       1,
+       "fd:6"},
       {"DOOR32 serial at 0 gets the stand-in",
        Door32(1, "6", "0", "3", LF),
        "DOOR32.SYS",
        {},
-       0,
+       ExitCode::kDone,
        kStandInSpeed,
        3,
        1,
        "fd:6"},
-      {"DOOR32 local 0", Door32(0, "0", "0", "5", LF), "DOOR32.SYS", {}, 0, 0, 5, 1, "none"},
+      {"DOOR32 local 0",
+       Door32(0, "0", "0", "5", LF),
+       "DOOR32.SYS",
+       {},
+       ExitCode::kDone,
+       0,
+       5,
+       1,
+       "none"},
       {"DOOR32 local 115200 is still local",
        Door32(0, "0", "115200", "5", CRLF),
        "DOOR32.SYS",
        {},
-       0,
+       ExitCode::kDone,
        0,
        5,
        1,
@@ -159,7 +175,7 @@ TEST(CallPlan, DropFilesToTheDoor) {
        DoorSys("COM1:", "2400", "7", CRLF),
        "DOOR.SYS",
        {},
-       0,
+       ExitCode::kDone,
        2400,
        7,
        1,
@@ -168,7 +184,7 @@ TEST(CallPlan, DropFilesToTheDoor) {
        DoorSys("COM2:", "115200", "7", LF),
        "DOOR.SYS",
        {},
-       0,
+       ExitCode::kDone,
        65535,
        7,
        2,
@@ -177,19 +193,27 @@ TEST(CallPlan, DropFilesToTheDoor) {
        DoorSys("COM1:", "0", "7", CRLF),
        "DOOR.SYS",
        {},
-       0,
+       ExitCode::kDone,
        kStandInSpeed,
        7,
        1,
        "/dev/ttyS0"},
       {"DOOR.SYS COM1 on the sysop's device", DoorSys("COM1:", "65535", "7", CRLF), "DOOR.SYS",
-       Serial("/dev/ttyUSB0"), 0, 65535, 7, 1, "/dev/ttyUSB0"},
-      {"DOOR.SYS local", DoorSys("COM0:", "38400", "2", CRLF), "DOOR.SYS", {}, 0, 0, 2, 1, "none"},
+       Serial("/dev/ttyUSB0"), ExitCode::kDone, 65535, 7, 1, "/dev/ttyUSB0"},
+      {"DOOR.SYS local",
+       DoorSys("COM0:", "38400", "2", CRLF),
+       "DOOR.SYS",
+       {},
+       ExitCode::kDone,
+       0,
+       2,
+       1,
+       "none"},
       {"DORINFO3.DEF COM1 38400",
        DorInfo("COM1", "38400 BAUD,N,8,1", CRLF),
        "DORINFO3.DEF",
        {},
-       0,
+       ExitCode::kDone,
        38400,
        3,
        1,
@@ -198,7 +222,7 @@ TEST(CallPlan, DropFilesToTheDoor) {
        DorInfo("COM4", "2400 BAUD,N,8,1", LF),
        "DORINFO1.DEF",
        {},
-       0,
+       ExitCode::kDone,
        2400,
        1,
        4,
@@ -207,32 +231,32 @@ TEST(CallPlan, DropFilesToTheDoor) {
        DorInfo("COM0", "0 BAUD,N,8,1", CRLF),
        "DORINFO1.DEF",
        {},
-       0,
+       ExitCode::kDone,
        0,
        1,
        1,
        "none"},
       // The other handovers.
-      {"--handle on a DOOR.SYS", DoorSys("COM0:", "0", "3", CRLF), "DOOR.SYS", OnHandle(5), 0,
-       kStandInSpeed, 3, 1, "telnet:5"},
+      {"--handle on a DOOR.SYS", DoorSys("COM0:", "0", "3", CRLF), "DOOR.SYS", OnHandle(5),
+       ExitCode::kDone, kStandInSpeed, 3, 1, "telnet:5"},
       {"--handle --raw on a DORINFO", DorInfo("COM1", "9600 BAUD", LF), "DORINFO2.DEF",
-       OnHandle(4, true), 0, 9600, 2, 1, "fd:4"},
+       OnHandle(4, true), ExitCode::kDone, 9600, 2, 1, "fd:4"},
       {"--handle over the DOOR32.SYS handle", Door32(2, "x", "2400", "1", LF), "DOOR32.SYS",
-       OnHandle(3), 0, 2400, 1, 1, "telnet:3"},
+       OnHandle(3), ExitCode::kDone, 2400, 1, 1, "telnet:3"},
       {"--stdio on a remote DOOR32.SYS", Door32(2, "3", "38400", "6", LF), "DOOR32.SYS",
-       Handing(Handover::kStdio), 0, 0, 6, 1, "none"},
+       Handing(Handover::kStdio), ExitCode::kDone, 0, 6, 1, "none"},
       {"--stdio on a DOOR.SYS", DoorSys("COM1:", "2400", "6", CRLF), "DOOR.SYS",
-       Handing(Handover::kStdio), 0, 0, 6, 1, "none"},
+       Handing(Handover::kStdio), ExitCode::kDone, 0, 6, 1, "none"},
       {"--connect on a local DOOR32.SYS", Door32(0, "0", "0", "8", LF), "DOOR32.SYS",
-       ConnectingTo("127.0.0.1:5001"), 0, kStandInSpeed, 8, 1, "tcp:127.0.0.1:5001"},
+       ConnectingTo("127.0.0.1:5001"), ExitCode::kDone, kStandInSpeed, 8, 1, "tcp:127.0.0.1:5001"},
       {"--connect on a DOOR.SYS", DoorSys("COM1:", "2400", "8", CRLF), "DOOR.SYS",
-       ConnectingTo("[::1]:5001"), 0, 2400, 8, 1, "tcp:[::1]:5001"},
+       ConnectingTo("[::1]:5001"), ExitCode::kDone, 2400, 8, 1, "tcp:[::1]:5001"},
       // Refusals.
       {"DOOR32 missing lines",
        Door32(2, "3", "0", "1", LF).substr(0, 20),
        "DOOR32.SYS",
        {},
-       kExitTooFewLines,
+       ExitCode::kTooFewLines,
        0,
        0,
        0,
@@ -241,7 +265,7 @@ TEST(CallPlan, DropFilesToTheDoor) {
        "COM1:\r\n2400\r\n",
        "DOOR.SYS",
        {},
-       kExitTooFewLines,
+       ExitCode::kTooFewLines,
        0,
        0,
        0,
@@ -250,7 +274,7 @@ TEST(CallPlan, DropFilesToTheDoor) {
        DoorSys("COM1:", "2400", "x", CRLF),
        "DOOR.SYS",
        {},
-       kExitBadValue,
+       ExitCode::kBadValue,
        0,
        0,
        0,
@@ -259,7 +283,7 @@ TEST(CallPlan, DropFilesToTheDoor) {
        Door32(2, "3", "0", "300", LF),
        "DOOR32.SYS",
        {},
-       kExitBadValue,
+       ExitCode::kBadValue,
        0,
        0,
        0,
@@ -268,7 +292,7 @@ TEST(CallPlan, DropFilesToTheDoor) {
        Door32(2, "3", "fast", "1", LF),
        "DOOR32.SYS",
        {},
-       kExitBadValue,
+       ExitCode::kBadValue,
        0,
        0,
        0,
@@ -277,7 +301,7 @@ TEST(CallPlan, DropFilesToTheDoor) {
        Door32(2, "three", "0", "1", LF),
        "DOOR32.SYS",
        {},
-       kExitBadValue,
+       ExitCode::kBadValue,
        0,
        0,
        0,
@@ -286,7 +310,7 @@ TEST(CallPlan, DropFilesToTheDoor) {
        Door32(2, "9", "0", "1", LF),
        "DOOR32.SYS",
        {},
-       kExitBadHandle,
+       ExitCode::kBadHandle,
        0,
        0,
        0,
@@ -295,7 +319,7 @@ TEST(CallPlan, DropFilesToTheDoor) {
        Door32(2, "4294967295", "0", "1", LF),
        "DOOR32.SYS",
        {},
-       kExitBadValue,
+       ExitCode::kBadValue,
        0,
        0,
        0,
@@ -304,7 +328,7 @@ TEST(CallPlan, DropFilesToTheDoor) {
        Door32(1, "3", "0", "1", LF),
        "DOOR32.SYS",
        {},
-       kExitBadHandle,
+       ExitCode::kBadHandle,
        0,
        0,
        0,
@@ -313,39 +337,39 @@ TEST(CallPlan, DropFilesToTheDoor) {
        Door32(1, "7", "0", "1", LF),
        "DOOR32.SYS",
        {},
-       kExitBadHandle,
+       ExitCode::kBadHandle,
        0,
        0,
        0,
        ""},
       {"--handle not open", DoorSys("COM1:", "2400", "1", CRLF), "DOOR.SYS", OnHandle(0),
-       kExitBadHandle, 0, 0, 0, ""},
-      {"--raw without a socket", DoorSys("COM1:", "2400", "1", CRLF), "DOOR.SYS", Raw(), kExitUsage,
-       0, 0, 0, ""},
-      {"--raw on a serial handle", Door32(1, "6", "0", "1", LF), "DOOR32.SYS", Raw(), kExitUsage, 0,
-       0, 0, ""},
+       ExitCode::kBadHandle, 0, 0, 0, ""},
+      {"--raw without a socket", DoorSys("COM1:", "2400", "1", CRLF), "DOOR.SYS", Raw(),
+       ExitCode::kUsage, 0, 0, 0, ""},
+      {"--raw on a serial handle", Door32(1, "6", "0", "1", LF), "DOOR32.SYS", Raw(),
+       ExitCode::kUsage, 0, 0, 0, ""},
       {"an unknown line type",
        Door32(5, "3", "0", "1", LF),
        "DOOR32.SYS",
        {},
-       kExitUnknownType,
+       ExitCode::kUnknownType,
        0,
        0,
        0,
        ""},
-      {"an unknown kind", "hello\n", "drop", {}, kExitUnknownType, 0, 0, 0, ""},
+      {"an unknown kind", "hello\n", "drop", {}, ExitCode::kUnknownType, 0, 0, 0, ""},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     const DropParse parse = ParseDropFile(c.bytes, c.fileName, std::nullopt);
     Failure failure = parse.failure;
     PlanResult planned;
-    if (!failure) {
+    if (!failure.Failed()) {
       planned = PlanCall(parse.drop, c.options, StandInProbe);
       failure = planned.failure;
     }
-    EXPECT_EQ(failure.exitCode, c.exitCode) << failure.message;
-    if (failure) {
+    EXPECT_EQ(failure.code, c.exitCode) << failure.message;
+    if (failure.Failed()) {
       EXPECT_FALSE(failure.message.empty());
       continue;
     }
@@ -392,7 +416,7 @@ TEST(CallPlan, RefusalsSayWhichHandleAndWhy) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     const DropParse parse = ParseDropFile(c.bytes, "DOOR32.SYS", std::nullopt);
-    ASSERT_FALSE(parse.failure);
+    ASSERT_FALSE(parse.failure.Failed());
     const Failure failure = PlanCall(parse.drop, c.options, StandInProbe).failure;
     EXPECT_NE(failure.message.find(c.message), std::string::npos) << failure.message;
   }
@@ -430,9 +454,9 @@ TEST(CallPlan, ADefaultSerialDeviceIsNamed) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     const DropParse parse = ParseDropFile(c.bytes, c.fileName, std::nullopt);
-    ASSERT_FALSE(parse.failure) << parse.failure.message;
+    ASSERT_FALSE(parse.failure.Failed()) << parse.failure.message;
     const PlanResult planned = PlanCall(parse.drop, c.options, StandInProbe);
-    ASSERT_FALSE(planned.failure) << planned.failure.message;
+    ASSERT_FALSE(planned.failure.Failed()) << planned.failure.message;
     if (c.notice.empty()) {
       EXPECT_EQ(planned.plan.notice, "");
     } else {

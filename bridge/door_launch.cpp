@@ -25,17 +25,18 @@ DoorLaunch LaunchFor(const CallPlan& plan, const std::string& program, const std
 std::string FindDoor(const std::string& given, Failure& failure) {
   const std::string program = given.empty() ? platform::ProgramBesideSelf("door") : given;
   if (program.empty()) {
-    failure = {kExitNoDoor, "no door or pelnix-door beside the bridge (give its path with --door)"};
+    failure = {ExitCode::kNoDoor,
+               "no door or pelnix-door beside the bridge (give its path with --door)"};
   } else if (access(program.c_str(), X_OK) != 0) {
-    failure = {kExitNoDoor, "the door " + program + " is not there or not runnable"};
+    failure = {ExitCode::kNoDoor, "the door " + program + " is not there or not runnable"};
   }
-  return failure ? std::string() : program;
+  return failure.Failed() ? std::string() : program;
 }
 
 Failure ExecDoor(const DoorLaunch& launch) {
   for (const auto& [name, value] : launch.environment) {
     if (setenv(name.c_str(), value.c_str(), 1) != 0) {
-      return {kExitNoDoor, "cannot set " + name + ": " + std::strerror(errno)};
+      return {ExitCode::kNoDoor, "cannot set " + name + ": " + std::strerror(errno)};
     }
   }
   std::vector<std::string> texts{launch.program};
@@ -44,7 +45,8 @@ Failure ExecDoor(const DoorLaunch& launch) {
   for (std::string& t : texts) argv.push_back(t.data());
   argv.push_back(nullptr);
   execv(launch.program.c_str(), argv.data());
-  return {kExitNoDoor, "cannot start the door " + launch.program + ": " + std::strerror(errno)};
+  return {ExitCode::kNoDoor,
+          "cannot start the door " + launch.program + ": " + std::strerror(errno)};
 }
 
 }  // namespace bridge

@@ -46,9 +46,9 @@ TEST(DoorLaunch, FindsOnlyARunnableDoor) {
   const std::string plain = dir.Write("door", "#!/bin/sh\n");
   Failure failure;
   EXPECT_EQ(FindDoor("/bin/true", failure), "/bin/true");
-  EXPECT_FALSE(failure);
+  EXPECT_FALSE(failure.Failed());
   EXPECT_EQ(FindDoor(plain, failure), "");
-  EXPECT_EQ(failure.exitCode, kExitNoDoor);
+  EXPECT_EQ(failure.code, ExitCode::kNoDoor);
   EXPECT_EQ(failure.message, "the door " + plain + " is not there or not runnable");
 }
 

@@ -113,9 +113,9 @@ std::string Shown(std::string_view text) {
   return shown + (text.size() > kShownBytes ? "...\"" : "\"");
 }
 
-DropParse Refused(int exitCode, std::string message) {
+DropParse Refused(ExitCode code, std::string message) {
   DropParse parse;
-  parse.failure = {exitCode, std::move(message)};
+  parse.failure = {code, std::move(message)};
   return parse;
 }
 
@@ -140,9 +140,9 @@ std::optional<Failure> ReadLine(const Layout& layout, const Lines& lines, DropFi
     const std::string_view text = lines[layout.lineType - 1];
     const std::optional<uint32_t> type = Whole(text);
     if (!type || *type > 2) {
-      return Failure{kExitUnknownType, Where(layout, layout.lineType, "the line type") +
-                                           " must be 0 (local), 1 (serial) or 2 (telnet), not " +
-                                           Shown(text)};
+      return Failure{ExitCode::kUnknownType,
+                     Where(layout, layout.lineType, "the line type") +
+                         " must be 0 (local), 1 (serial) or 2 (telnet), not " + Shown(text)};
     }
     drop.line = *type == 0   ? DropLine::kLocal
                 : *type == 1 ? DropLine::kSerialHandle
@@ -155,9 +155,9 @@ std::optional<Failure> ReadLine(const Layout& layout, const Lines& lines, DropFi
   const std::string_view text = lines[layout.comPort - 1];
   const std::optional<uint32_t> port = ComNumber(text);
   if (!port || *port > 255) {
-    return Failure{kExitBadValue, Where(layout, layout.comPort, "the port") +
-                                      " must be COM1 to COM255, or COM0 for a local call, not " +
-                                      Shown(text)};
+    return Failure{ExitCode::kBadValue,
+                   Where(layout, layout.comPort, "the port") +
+                       " must be COM1 to COM255, or COM0 for a local call, not " + Shown(text)};
   }
   drop.line = *port == 0 ? DropLine::kLocal : DropLine::kComPort;
   drop.comPort = *port;
@@ -170,7 +170,7 @@ std::optional<Failure> ReadSpeed(const Layout& layout, const Lines& lines, DropF
   const std::string_view number = text.substr(0, text.find_first_of(" \t,"));
   const std::optional<uint32_t> speed = Whole(number);
   if (!speed) {
-    return Failure{kExitBadValue,
+    return Failure{ExitCode::kBadValue,
                    Where(layout, layout.speed, "the speed") + " is not a number: " + Shown(text)};
   }
   drop.speed = *speed;
@@ -190,9 +190,9 @@ std::optional<Failure> ReadNode(const Layout& layout, const Lines& lines, std::s
     where = "the node in the name " + Shown(baseName);
   }
   const std::optional<uint32_t> node = Whole(text);
-  if (!node) return Failure{kExitBadValue, where + " is not a number: " + Shown(text)};
+  if (!node) return Failure{ExitCode::kBadValue, where + " is not a number: " + Shown(text)};
   if (*node < 1 || *node > 255) {
-    return Failure{kExitBadValue, where + " must be 1 to 255, not " + Shown(text)};
+    return Failure{ExitCode::kBadValue, where + " must be 1 to 255, not " + Shown(text)};
   }
   drop.node = static_cast<uint8_t>(*node);
   return std::nullopt;
@@ -224,14 +224,14 @@ DropParse ParseDropFile(std::string_view bytes, std::string_view baseName,
   if (!kind) kind = KindFromName(baseName);
   if (!kind) kind = KindFromLines(lines);
   if (!kind) {
-    return Refused(kExitUnknownType, "cannot tell what kind of drop file " + Shown(baseName) +
-                                         " is (give --type door32, doorsys or dorinfo)");
+    return Refused(ExitCode::kUnknownType, "cannot tell what kind of drop file " + Shown(baseName) +
+                                               " is (give --type door32, doorsys or dorinfo)");
   }
   const Layout& layout = LayoutOf(*kind);
   const std::size_t needed =
       std::max({layout.lineType, layout.comPort, layout.handle, layout.speed, layout.node});
   if (lines.size() < needed) {
-    return Refused(kExitTooFewLines,
+    return Refused(ExitCode::kTooFewLines,
                    std::string(layout.label) + " has " + std::to_string(lines.size()) +
                        " lines; the bridge reads up to line " + std::to_string(needed));
   }

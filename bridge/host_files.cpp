@@ -19,7 +19,7 @@ namespace {
 // The longer of the two host file names, for the door's length limit.
 constexpr const char* kLongestHostName = "EXITINFO.BBS";
 
-Failure Refused(std::string message) { return {kExitHostFiles, std::move(message)}; }
+Failure Refused(std::string message) { return {ExitCode::kHostFiles, std::move(message)}; }
 
 std::string Reason() { return std::strerror(errno); }
 
@@ -74,11 +74,11 @@ HostFiles PrepareHostFiles(const std::string& dropDir, uint8_t node, pid_t self,
 
   const std::string path = dropDir + CallDirName(node, self) + "/";
   if (std::string problem = platform::DoorNameProblem(path, kLongestHostName); !problem.empty()) {
-    files.failure = {kExitUsage, problem};
+    files.failure = {ExitCode::kUsage, problem};
     return files;
   }
   CallDirectory call = OpenCallDirectory(dropDir, node, self);
-  if (call.failure) {
+  if (call.failure.Failed()) {
     files.failure = call.failure;
     return files;
   }
@@ -86,12 +86,12 @@ HostFiles PrepareHostFiles(const std::string& dropDir, uint8_t node, pid_t self,
     files.raDir = path;
     files.failure = WriteRecord(call.dirFd, path, "CONFIG.RA", ConfigRecord());
   }
-  if (exitInfoDir.empty() && !files.failure) {
+  if (exitInfoDir.empty() && !files.failure.Failed()) {
     files.exitInfoDir = path;
     files.failure = WriteRecord(call.dirFd, path, "EXITINFO.BBS", ExitInfoRecord(connectSpeed));
   }
   close(call.dirFd);
-  if (files.failure) {
+  if (files.failure.Failed()) {
     close(call.lockFd);
   } else {
     files.lockFd = call.lockFd;

@@ -38,8 +38,8 @@ struct HostFiles {
 // (raDir, exitInfoDir not empty), else the call directory of this process
 // (self) in dropDir ("" or a prefix ending in '/'), holding the files the
 // sysop did not name. A call directory the door could not take by its path
-// is refused with kExitUsage, one that cannot be made or used with
-// kExitHostFiles.
+// is refused with ExitCode::kUsage, one that cannot be made or used with
+// ExitCode::kHostFiles.
 HostFiles PrepareHostFiles(const std::string& dropDir, uint8_t node, pid_t self,
                            uint16_t connectSpeed, const std::string& raDir,
                            const std::string& exitInfoDir);

@@ -60,7 +60,7 @@ TEST(HostFiles, WritesBothIntoTheCallsOwnLockedDirectory) {
   TempDir node;
   const std::string name = CallDirName(7, getpid());
   const HostFiles files = PrepareHostFiles(node.Prefix(), 7, getpid(), 2400, "", "");
-  ASSERT_FALSE(files.failure) << files.failure.message;
+  ASSERT_FALSE(files.failure.Failed()) << files.failure.message;
   EXPECT_EQ(files.raDir, node.Prefix() + name + "/");
   EXPECT_EQ(files.exitInfoDir, files.raDir);
   EXPECT_EQ(ModeOf(files.raDir), 0700u);
@@ -78,10 +78,10 @@ TEST(HostFiles, WritesBothIntoTheCallsOwnLockedDirectory) {
 TEST(HostFiles, TwoCallsAtOnceKeepTheirOwnFiles) {
   TempDir node;
   const HostFiles first = PrepareHostFiles(node.Prefix(), 1, getpid(), 2400, "", "");
-  ASSERT_FALSE(first.failure) << first.failure.message;
+  ASSERT_FALSE(first.failure.Failed()) << first.failure.message;
   // The second call's bridge is another living process.
   const HostFiles second = PrepareHostFiles(node.Prefix(), 1, getppid(), 9600, "", "");
-  ASSERT_FALSE(second.failure) << second.failure.message;
+  ASSERT_FALSE(second.failure.Failed()) << second.failure.message;
   EXPECT_NE(first.exitInfoDir, second.exitInfoDir);
   EXPECT_EQ(node.Read(first.exitInfoDir.substr(node.Prefix().size()) + "EXITINFO.BBS"),
             ExitInfoRecord(2400));
@@ -157,7 +157,7 @@ TEST(HostFiles, RemovesTheDirectoriesOfCallsThatEnded) {
     c.prepare(node, c.leftover, held);
     if (::testing::Test::IsSkipped()) return;
     const HostFiles files = PrepareHostFiles(node.Prefix(), 1, getpid(), 2400, "", "");
-    ASSERT_FALSE(files.failure) << files.failure.message;
+    ASSERT_FALSE(files.failure.Failed()) << files.failure.message;
     EXPECT_EQ(node.Exists(c.leftover), !c.removed);
     EXPECT_TRUE(node.Exists(CallDirName(1, getpid()) + "/EXITINFO.BBS"));
     if (node.Exists("outside")) {
@@ -175,14 +175,14 @@ TEST(HostFiles, UsesTheSysopsOwnFilesInstead) {
   TempDir node;
   const std::string name = CallDirName(1, getpid());
   const HostFiles both = PrepareHostFiles(node.Prefix(), 1, getpid(), 2400, "/bbs/", "/bbs/node1/");
-  ASSERT_FALSE(both.failure);
+  ASSERT_FALSE(both.failure.Failed());
   EXPECT_EQ(both.raDir, "/bbs/");
   EXPECT_EQ(both.exitInfoDir, "/bbs/node1/");
   EXPECT_EQ(both.lockFd, -1);
   EXPECT_TRUE(fs::is_empty(node.Path())) << "nothing to write, no directory";
 
   const HostFiles config = PrepareHostFiles(node.Prefix(), 1, getpid(), 2400, "/bbs/", "");
-  ASSERT_FALSE(config.failure);
+  ASSERT_FALSE(config.failure.Failed());
   EXPECT_EQ(config.raDir, "/bbs/");
   EXPECT_EQ(config.exitInfoDir, node.Prefix() + name + "/");
   EXPECT_FALSE(node.Exists(name + "/CONFIG.RA"));
@@ -217,7 +217,7 @@ TEST(HostFiles, RefusesWhatStandsInTheDirectorysPlace) {
     TempDir node;
     c.prepare(node);
     const HostFiles files = PrepareHostFiles(node.Prefix(), 1, getpid(), 2400, "", "");
-    EXPECT_EQ(files.failure.exitCode, kExitHostFiles);
+    EXPECT_EQ(files.failure.code, ExitCode::kHostFiles);
     EXPECT_EQ(files.lockFd, -1);
     EXPECT_NE(files.failure.message.find(c.message), std::string::npos) << files.failure.message;
     EXPECT_FALSE(node.Exists("other/EXITINFO.BBS"));
@@ -236,7 +236,7 @@ TEST(HostFiles, RefusesAnotherUsersDirectoryAndSaysHowToRemoveIt) {
     GTEST_SKIP() << "only root can give a directory to another user";
   }
   const HostFiles files = PrepareHostFiles(node.Prefix(), 1, getpid(), 2400, "", "");
-  EXPECT_EQ(files.failure.exitCode, kExitHostFiles);
+  EXPECT_EQ(files.failure.code, ExitCode::kHostFiles);
   const std::string& message = files.failure.message;
   EXPECT_TRUE(message.starts_with(node.PathOf(own) + "/ belongs to user " + std::to_string(other)))
       << message;
@@ -250,23 +250,23 @@ TEST(HostFiles, RefusesPathsTheDoorCannotTake) {
   struct Case {
     const char* name;
     std::string dir;  // inside the test's directory
-    int exitCode;
+    ExitCode exitCode;
     std::string message;
   };
   const Case kCases[] = {
-      {"too long", std::string(40, 'n') + "/", kExitUsage, "longer than 79 characters"},
-      {"a backslash", "back\\slash/", kExitUsage, "which the door reads as a /"},
-      {"a blank", "node 1/", kExitUsage, "a blank or a control character"},
-      {"missing", "gone/", kExitHostFiles, "cannot open the drop file's directory"},
+      {"too long", std::string(40, 'n') + "/", ExitCode::kUsage, "longer than 79 characters"},
+      {"a backslash", "back\\slash/", ExitCode::kUsage, "which the door reads as a /"},
+      {"a blank", "node 1/", ExitCode::kUsage, "a blank or a control character"},
+      {"missing", "gone/", ExitCode::kHostFiles, "cannot open the drop file's directory"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     TempDir node;
-    if (c.exitCode == kExitUsage) node.MakeDirectory(c.dir);
+    if (c.exitCode == ExitCode::kUsage) node.MakeDirectory(c.dir);
     const HostFiles files = PrepareHostFiles(node.PathOf(c.dir), 1, getpid(), 2400, "", "");
-    EXPECT_EQ(files.failure.exitCode, c.exitCode);
+    EXPECT_EQ(files.failure.code, c.exitCode);
     EXPECT_NE(files.failure.message.find(c.message), std::string::npos) << files.failure.message;
-    if (c.exitCode == kExitUsage) {
+    if (c.exitCode == ExitCode::kUsage) {
       EXPECT_TRUE(fs::is_empty(node.PathOf(c.dir))) << "nothing made";
     }
   }

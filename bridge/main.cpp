@@ -17,8 +17,8 @@
 #include "bridge/door_launch.h"
 #include "bridge/drop_file.h"
 #include "bridge/host_files.h"
-#include "platform/error_line.h"
 #include "platform/program_info.h"
+#include "platform/tool_failure.h"
 
 namespace {
 
@@ -30,39 +30,31 @@ const platform::ProgramInfo kBridgeInfo = {
     kBridgeUsage,
 };
 
-int Refuse(const Failure& failure) {
-  platform::WriteErrorLine(failure.message);
-  return failure.exitCode;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   if (platform::StartProgram(argc, argv, kBridgeInfo)) return 0;
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   const OptionsResult parsed = ParseBridgeOptions(args);
-  if (parsed.failure) {
-    platform::WriteErrorLine(parsed.failure.message);
-    std::fputs(kBridgeUsage, stderr);
-    return parsed.failure.exitCode;
-  }
+  if (parsed.failure.Failed()) return platform::ReportFailure(parsed.failure, kBridgeUsage);
   const BridgeOptions& options = parsed.options;
 
   Failure failure;
   const std::string door = FindDoor(options.doorProgram, failure);
-  if (failure) return Refuse(failure);
+  if (failure.Failed()) return platform::ReportFailure(failure);
   const DropBytes dropBytes = ReadDropFile(options.dropFile);
-  if (dropBytes.failure) return Refuse(dropBytes.failure);
+  if (dropBytes.failure.Failed()) return platform::ReportFailure(dropBytes.failure);
   const DropParse drop = ParseDropFile(dropBytes.bytes, BaseNameOf(options.dropFile), options.type);
-  if (drop.failure) return Refuse(drop.failure);
+  if (drop.failure.Failed()) return platform::ReportFailure(drop.failure);
   const PlanResult planned = PlanCall(drop.drop, options, ProbeHandle);
-  if (planned.failure) return Refuse(planned.failure);
+  if (planned.failure.Failed()) return platform::ReportFailure(planned.failure);
   const CallPlan& plan = planned.plan;
   // The call directory's lock stays open into the door, which holds it for
   // the call.
   const HostFiles files = PrepareHostFiles(DirectoryOf(options.dropFile), plan.node, getpid(),
                                            plan.connectSpeed, options.raDir, options.exitInfoDir);
-  if (files.failure) return Refuse(files.failure);
+  if (files.failure.Failed()) return platform::ReportFailure(files.failure);
   if (!plan.notice.empty()) std::fprintf(stderr, "pelnix-bridge: %s\n", plan.notice.c_str());
-  return Refuse(ExecDoor(LaunchFor(plan, door, files.raDir, files.exitInfoDir, options.doorDir)));
+  return platform::ReportFailure(
+      ExecDoor(LaunchFor(plan, door, files.raDir, files.exitInfoDir, options.doorDir)));
 }

@@ -17,6 +17,8 @@
 #include "platform/planted_link.h"
 #include "platform/posix_files.h"
 
+namespace moderate {
+
 namespace {
 
 Failure NotFound(const std::string& what) {
@@ -86,3 +88,5 @@ Failure FindEntriesFile(platform::Files& files, const ModerateOptions& options, 
   if (!S_ISREG(st.st_mode)) return Fail(ExitCode::kFileFailure, path + ": not a regular file");
   return {};
 }
+
+}  // namespace moderate

@@ -13,4 +13,8 @@
 #include "moderate/moderate_options.h"
 #include "platform/platform.h"
 
+namespace moderate {
+
 Failure FindEntriesFile(platform::Files& files, const ModerateOptions& options, std::string& path);
+
+}  // namespace moderate

@@ -14,6 +14,8 @@
 #include "platform/posix_files.h"
 #include "testing/temp_dir.h"
 
+namespace moderate {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -106,3 +108,5 @@ TEST_F(EntriesLocationTest, NamesWhatIsMissing) {
 }
 
 }  // namespace
+
+}  // namespace moderate

@@ -6,6 +6,8 @@
 #include "moderate/interruption.h"
 #include "moderate/whole_file.h"
 
+namespace moderate {
+
 namespace {
 
 std::string EntriesHeld(uint64_t count) {
@@ -123,3 +125,5 @@ Failure CopyWithout(platform::Files& files, platform::FileHandle scan, platform:
   if (stream.code() != 0) return ReadFailure(stream.code());
   return copier.CopyTo(UINT64_MAX);
 }
+
+}  // namespace moderate

@@ -13,6 +13,8 @@
 #include "moderate/moderate_options.h"
 #include "platform/platform.h"
 
+namespace moderate {
+
 // The entries given by number (ascending, each once) or those that hold a
 // text, exactly and whole (not only their first 255 characters).
 struct EntryChoice {
@@ -42,3 +44,5 @@ Failure CheckChoice(platform::Files& files, platform::FileHandle h, const EntryC
 // start. Ends with kInterrupted when a signal came meanwhile.
 Failure CopyWithout(platform::Files& files, platform::FileHandle scan, platform::FileHandle copy,
                     platform::FileHandle to, const EntryChoice& choice);
+
+}  // namespace moderate

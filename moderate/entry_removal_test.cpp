@@ -16,6 +16,8 @@
 #include "platform/posix_files.h"
 #include "testing/temp_dir.h"
 
+namespace moderate {
+
 namespace {
 
 using std::string;
@@ -191,3 +193,5 @@ TEST_F(EntryRemovalTest, RefusesNumbersAndTextsTheEntriesDoNotHave) {
 }
 
 }  // namespace
+
+}  // namespace moderate

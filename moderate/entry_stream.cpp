@@ -3,6 +3,8 @@
 
 #include "common/short_text.h"
 
+namespace moderate {
+
 namespace {
 
 constexpr uint8_t kCr = 13;
@@ -86,3 +88,5 @@ uint64_t EntryStream::Size() {
   while (Fill()) pos_ = len_;
   return At();
 }
+
+}  // namespace moderate

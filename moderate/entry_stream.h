@@ -12,6 +12,8 @@
 
 #include "platform/platform.h"
 
+namespace moderate {
+
 struct StreamedEntry {
   uint64_t number = 0;   // from 1
   uint64_t start = 0;    // the entry's first byte
@@ -55,3 +57,5 @@ class EntryStream {
   bool ended_ = false;
   uint16_t code_ = 0;
 };
+
+}  // namespace moderate

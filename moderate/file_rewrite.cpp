@@ -17,6 +17,8 @@
 #include "platform/posix_files.h"
 #include "platform/posix_replacement.h"
 
+namespace moderate {
+
 namespace {
 
 std::string Reason() { return std::strerror(errno); }
@@ -223,3 +225,5 @@ Failure RewriteFile(platform::Files& files, const std::string& path, const FileE
   close(fd);
   return result;
 }
+
+}  // namespace moderate

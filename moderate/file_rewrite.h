@@ -18,6 +18,8 @@
 #include "moderate/moderate_failure.h"
 #include "platform/platform.h"
 
+namespace moderate {
+
 // What the rewrite does with the file's bytes under the lock; a failure of
 // either leaves the file untouched.
 struct FileEdit {
@@ -40,3 +42,5 @@ struct FileEdit {
 // could not be synced).
 Failure RewriteFile(platform::Files& files, const std::string& path, const FileEdit& edit,
                     bool& replaced);
+
+}  // namespace moderate

@@ -31,6 +31,8 @@
 #include "testing/extended_attributes.h"
 #include "testing/temp_dir.h"
 
+namespace moderate {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -332,3 +334,5 @@ TEST_F(FileRewriteTest, AFileRemovedMeanwhileIsNotMadeAgain) {
 }
 
 }  // namespace
+
+}  // namespace moderate

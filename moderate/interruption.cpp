@@ -11,6 +11,8 @@
 
 #include "moderate/moderate_failure.h"
 
+namespace moderate {
+
 namespace {
 
 enum Phase : int { kAtOnce, kNoted, kCommitted };
@@ -72,3 +74,5 @@ bool CommitUnlessInterrupted() {
   phase = kCommitted;
   return caught != 0;
 }
+
+}  // namespace moderate

@@ -7,6 +7,8 @@
 // changes nothing, so the tool finishes and reports what it did.
 #pragma once
 
+namespace moderate {
+
 inline constexpr char kInterruptedMessage[] = "interrupted: the file is as it was";
 
 // Installs the tool's handlers for the run (restarting the calls they
@@ -26,3 +28,5 @@ bool Interrupted();
 // The rename is decided: signals from now on change nothing. True when a
 // signal came before, and the rewrite is to be undone instead.
 bool CommitUnlessInterrupted();
+
+}  // namespace moderate

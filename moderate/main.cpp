@@ -35,7 +35,7 @@ constexpr platform::ProgramInfo kModerateInfo = {
 };
 
 // The run's streams as the process's own.
-class StandardOutput : public ModerateOutput {
+class StandardOutput : public moderate::ModerateOutput {
  public:
   void Out(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), stdout); }
   void Err(std::string_view text) override {
@@ -50,10 +50,11 @@ int main(int argc, char** argv) {
   if (platform::StartProgram(argc, argv, kModerateInfo)) return 0;
   platform::BindPosixPlatform();
   std::vector<std::string_view> args(argv + 1, argv + argc);
-  InterruptionCatcher interruptions;
+  moderate::InterruptionCatcher interruptions;
   StandardOutput output;
-  int code = RunModerate(platform::PosixFiles(), args,
-                         platform::LocalTerminalSpeaksUtf8(platform::kStandardOutput), output);
+  int code =
+      moderate::RunModerate(platform::PosixFiles(), args,
+                            platform::LocalTerminalSpeaksUtf8(platform::kStandardOutput), output);
   std::fflush(stdout);
   return code;
 }

@@ -3,8 +3,9 @@
 // standard error. Every failure leaves the entries file as it was.
 #pragma once
 
-#include <string>
-#include <utility>
+#include "platform/tool_failure.h"
+
+namespace moderate {
 
 enum class ExitCode : int {
   kDone = 0,
@@ -22,11 +23,7 @@ enum class ExitCode : int {
 // What begins each line the tool says on standard error.
 inline constexpr char kToolPrefix[] = "pelnix-moderate: ";
 
-struct Failure {
-  ExitCode code = ExitCode::kDone;
-  std::string message;
+using Failure = platform::ToolFailure<ExitCode>;
+using platform::Fail;
 
-  bool Failed() const { return code != ExitCode::kDone; }
-};
-
-inline Failure Fail(ExitCode code, std::string message) { return {code, std::move(message)}; }
+}  // namespace moderate

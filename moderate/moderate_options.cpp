@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace moderate {
+
 namespace {
 
 Failure Bad(std::string message) { return Fail(ExitCode::kBadCommandLine, std::move(message)); }
@@ -109,3 +111,5 @@ class Parser {
 Failure ParseModerateOptions(const std::vector<std::string_view>& args, ModerateOptions& options) {
   return Parser(args).Parse(options);
 }
+
+}  // namespace moderate

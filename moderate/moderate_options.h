@@ -15,6 +15,8 @@
 #include "moderate/moderate_failure.h"
 #include "moderate/shown_text.h"
 
+namespace moderate {
+
 enum class ModerateAction : uint8_t { kList, kRemove };
 
 // An entry number: its value (UINT64_MAX for one too big for 64 bits, which
@@ -36,3 +38,5 @@ struct ModerateOptions {
 
 // The options, or a failure with kBadCommandLine that says what is wrong.
 Failure ParseModerateOptions(const std::vector<std::string_view>& args, ModerateOptions& options);
+
+}  // namespace moderate

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace moderate {
+
 namespace {
 
 TEST(ModerateOptions, TakesEachFormOfTheCommandLine) {
@@ -78,3 +80,5 @@ TEST(ModerateOptions, RefusesWhatItCannotTake) {
 }
 
 }  // namespace
+
+}  // namespace moderate

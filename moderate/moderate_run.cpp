@@ -20,6 +20,8 @@
 #include "moderate/shown_text.h"
 #include "moderate/whole_file.h"
 
+namespace moderate {
+
 namespace {
 
 // Entries shown on standard output, gathered into pieces of a bounded size.
@@ -200,3 +202,5 @@ int RunModerate(platform::Files& files, const std::vector<std::string_view>& arg
   }
   return static_cast<int>(f.code);
 }
+
+}  // namespace moderate

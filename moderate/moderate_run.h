@@ -14,6 +14,8 @@
 
 #include "platform/platform.h"
 
+namespace moderate {
+
 // Where the run's two streams go.
 class ModerateOutput {
  public:
@@ -27,3 +29,5 @@ class ModerateOutput {
 // Gives the exit code.
 int RunModerate(platform::Files& files, const std::vector<std::string_view>& args,
                 bool utf8Terminal, ModerateOutput& output);
+
+}  // namespace moderate

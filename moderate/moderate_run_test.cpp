@@ -10,6 +10,8 @@
 #include "platform/posix_files.h"
 #include "testing/temp_dir.h"
 
+namespace moderate {
+
 namespace {
 
 // What a run said on each stream, and its exit code.
@@ -79,3 +81,5 @@ TEST_F(ModerateRunTest, WordsARefusalAsOneLineNamingTheFile) {
 }
 
 }  // namespace
+
+}  // namespace moderate

@@ -3,6 +3,8 @@
 
 #include "platform/cp437.h"
 
+namespace moderate {
+
 namespace {
 
 void AppendEscaped(std::string& out, uint8_t byte) {
@@ -33,3 +35,5 @@ std::string ShownText(std::string_view bytes, ShownAs shown) {
   }
   return out;
 }
+
+}  // namespace moderate

@@ -10,6 +10,10 @@
 #include <string>
 #include <string_view>
 
+namespace moderate {
+
 enum class ShownAs : uint8_t { kEscaped, kUtf8 };
 
 std::string ShownText(std::string_view bytes, ShownAs shown);
+
+}  // namespace moderate

@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace moderate {
+
 namespace {
 
 TEST(ShownText, EscapesWhatATerminalWouldActOn) {
@@ -36,3 +38,5 @@ TEST(ShownText, EscapesWhatATerminalWouldActOn) {
 }
 
 }  // namespace
+
+}  // namespace moderate

@@ -1,6 +1,8 @@
 // ReadToEnd and CodeMeaning of whole_file.h.
 #include "moderate/whole_file.h"
 
+namespace moderate {
+
 uint16_t ReadToEnd(platform::Files& files, platform::FileHandle h, std::string& bytes) {
   bytes.clear();
   uint8_t piece[65536];
@@ -34,3 +36,5 @@ std::string CodeMeaning(uint16_t code) {
       return "error " + std::to_string(code);
   }
 }
+
+}  // namespace moderate

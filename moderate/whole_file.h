@@ -7,8 +7,12 @@
 
 #include "platform/platform.h"
 
+namespace moderate {
+
 // Reads the open file from where it stands to its end; 0 or the DOS code.
 uint16_t ReadToEnd(platform::Files& files, platform::FileHandle h, std::string& bytes);
 
 // A DOS code in words: "access denied", "the disk is full", "error 36".
 std::string CodeMeaning(uint16_t code);
+
+}  // namespace moderate

@@ -75,7 +75,7 @@ TEST(DropFileWriter, TheBridgeReadsTheCallFromEachKind) {
     for (const std::string& name : {std::string(c.name), std::string("dropfile")}) {
       SCOPED_TRACE(name);
       const bridge::DropParse parsed = bridge::ParseDropFile(bytes, name, std::nullopt);
-      ASSERT_FALSE(parsed.failure) << parsed.failure.message;
+      ASSERT_FALSE(parsed.failure.Failed()) << parsed.failure.message;
       EXPECT_EQ(parsed.drop.kind, c.kind);
       EXPECT_EQ(parsed.drop.speed, 38400u);
       EXPECT_EQ(parsed.drop.line, c.line);

@@ -23,6 +23,8 @@ const char kHostUsage[] =
 
 namespace {
 
+Failure Bad(std::string message) { return Fail(ExitCode::kBadCommandLine, std::move(message)); }
+
 bool ParsePort(std::string_view text, uint16_t& port) {
   unsigned value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -31,10 +33,10 @@ bool ParsePort(std::string_view text, uint16_t& port) {
   return true;
 }
 
-// The value of a choice option, or an error text naming the choices.
+// The value of a choice option, or a failure naming the choices.
 template <typename Value, std::size_t N>
-std::string Choose(std::string_view option, std::string_view value,
-                   const std::pair<std::string_view, Value> (&choices)[N], Value& chosen) {
+Failure Choose(std::string_view option, std::string_view value,
+               const std::pair<std::string_view, Value> (&choices)[N], Value& chosen) {
   std::string names;
   for (const auto& [name, choice] : choices) {
     if (name == value) {
@@ -43,7 +45,7 @@ std::string Choose(std::string_view option, std::string_view value,
     }
     names += (names.empty() ? "" : ", ") + std::string(name);
   }
-  return std::string(option) + " takes " + names + ", not " + std::string(value);
+  return Bad(std::string(option) + " takes " + names + ", not " + std::string(value));
 }
 
 constexpr std::pair<std::string_view, Handover> kHandovers[] = {
@@ -87,12 +89,12 @@ OptionsResult ParseHostOptions(std::span<const std::string_view> args) {
       text = &o.bridgeProgram;
       bridgeGiven = true;
     } else if (name != "--port" && name != "--drop-file" && !choice) {
-      result.error = "unknown option " + std::string(name);
+      result.failure = Bad("unknown option " + std::string(name));
       return result;
     }
     if (!hasValue) {
       if (i + 1 == args.size()) {
-        result.error = std::string(name) + " needs a value";
+        result.failure = Bad(std::string(name) + " needs a value");
         return result;
       }
       value = args[++i];
@@ -101,29 +103,30 @@ OptionsResult ParseHostOptions(std::span<const std::string_view> args) {
       // The bridge's own names for the kinds, as its --type takes them.
       o.dropFile = bridge::KindFromTypeName(value);
       if (!o.dropFile) {
-        result.error = "--drop-file takes door32, doorsys or dorinfo, not " + std::string(value);
+        result.failure =
+            Bad("--drop-file takes door32, doorsys or dorinfo, not " + std::string(value));
         return result;
       }
     } else if (choice) {
-      result.error = name == "--handover" ? Choose(name, value, kHandovers, o.handover)
-                                          : Choose(name, value, kCharsets, o.callerCharset);
-      if (!result.error.empty()) return result;
+      result.failure = name == "--handover" ? Choose(name, value, kHandovers, o.handover)
+                                            : Choose(name, value, kCharsets, o.callerCharset);
+      if (result.failure.Failed()) return result;
       handoverGiven = handoverGiven || name == "--handover";
     } else if (text == nullptr) {
       if (!ParsePort(value, o.port)) {
-        result.error = "--port needs a number from 0 to 65535, not " + std::string(value);
+        result.failure = Bad("--port needs a number from 0 to 65535, not " + std::string(value));
         return result;
       }
     } else if (value.empty()) {
-      result.error = std::string(name) + " needs a value";
+      result.failure = Bad(std::string(name) + " needs a value");
       return result;
     } else {
       *text = value;
     }
   }
   if ((handoverGiven || bridgeGiven) && !o.dropFile) {
-    result.error = std::string(handoverGiven ? "--handover" : "--bridge") +
-                   " is for a door started through the bridge: give --drop-file too";
+    result.failure = Bad(std::string(handoverGiven ? "--handover" : "--bridge") +
+                         " is for a door started through the bridge: give --drop-file too");
   }
   return result;
 }

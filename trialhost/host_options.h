@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "bridge/drop_file.h"
+#include "trialhost/host_failure.h"
 
 namespace trialhost {
 
@@ -45,7 +46,7 @@ struct HostOptions {
 struct OptionsResult {
   HostOptions options;
   bool help = false;
-  std::string error;  // empty when the command line was good
+  Failure failure;  // kBadCommandLine when set
 };
 
 extern const char kHostUsage[];

@@ -13,13 +13,13 @@ OptionsResult Parse(std::vector<std::string_view> args) { return ParseHostOption
 
 TEST(HostOptions, DefaultsAndBothSpellingsOfAValue) {
   const OptionsResult none = Parse({});
-  EXPECT_TRUE(none.error.empty());
+  EXPECT_FALSE(none.failure.Failed());
   EXPECT_EQ(none.options.address, "127.0.0.1");
   EXPECT_EQ(none.options.port, 2323);
 
   const OptionsResult given = Parse({"--port=0", "--door-dir", "/d", "--work-dir=/w", "--door",
                                      "/bin/door", "--picker=/bin/picker", "--address", "::1"});
-  ASSERT_TRUE(given.error.empty()) << given.error;
+  ASSERT_FALSE(given.failure.Failed()) << given.failure.message;
   EXPECT_EQ(given.options.port, 0);
   EXPECT_EQ(given.options.doorDir, "/d");
   EXPECT_EQ(given.options.workDir, "/w");
@@ -65,7 +65,7 @@ TEST(HostOptions, DropFileHandoverBridgeAndCharset) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(c.args[0]) + " " + std::string(c.args[1]));
     const OptionsResult r = Parse(c.args);
-    ASSERT_TRUE(r.error.empty()) << r.error;
+    ASSERT_FALSE(r.failure.Failed()) << r.failure.message;
     EXPECT_EQ(r.options.dropFile, c.kind);
     EXPECT_EQ(r.options.handover, c.handover);
     EXPECT_EQ(r.options.callerCharset, c.charset);
@@ -74,7 +74,7 @@ TEST(HostOptions, DropFileHandoverBridgeAndCharset) {
   EXPECT_EQ(bridged.options.bridgeProgram, "/bin/bridge");
   // Translation needs no drop file.
   const OptionsResult utf8 = Parse({"--caller-charset", "utf-8"});
-  ASSERT_TRUE(utf8.error.empty()) << utf8.error;
+  ASSERT_FALSE(utf8.failure.Failed()) << utf8.failure.message;
   EXPECT_EQ(utf8.options.callerCharset, CallerCharset::kUtf8);
 }
 
@@ -98,7 +98,9 @@ TEST(HostOptions, RefusesWhatItCannotUse) {
   };
   for (const auto& args : kBad) {
     SCOPED_TRACE(std::string(args[0]));
-    EXPECT_FALSE(Parse(args).error.empty());
+    const Failure failure = Parse(args).failure;
+    EXPECT_EQ(failure.code, ExitCode::kBadCommandLine);
+    EXPECT_FALSE(failure.message.empty());
   }
 }
 

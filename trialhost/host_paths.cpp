@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <utility>
 
 #include "bridge/call_directory.h"
 #include "platform/door_names.h"
@@ -52,19 +53,32 @@ bool HasFileIgnoringCase(const std::string& dir, std::string_view name) {
   return false;
 }
 
-std::string CheckProgram(std::string& program, std::string_view name) {
+Failure CannotStart(std::string message) {
+  return Fail(ExitCode::kCannotStart, std::move(message));
+}
+
+Failure CheckProgram(std::string& program, std::string_view name) {
   if (program.empty()) program = platform::ProgramBesideSelf(name);
   if (program.empty()) {
-    return "no " + std::string(name) + " or pelnix-" + std::string(name) +
-           " program beside the trial host (give its path with --" + std::string(name) + ")";
+    return CannotStart("no " + std::string(name) + " or pelnix-" + std::string(name) +
+                       " program beside the trial host (give its path with --" + std::string(name) +
+                       ")");
   }
   std::error_code ec;
   const fs::path absolute = fs::absolute(program, ec);
   if (!ec) program = absolute.string();
   if (access(program.c_str(), X_OK) != 0) {
-    return "the " + std::string(name) + " program " + program + " is not there or not runnable";
+    return CannotStart("the " + std::string(name) + " program " + program +
+                       " is not there or not runnable");
   }
   return {};
+}
+
+// A path the door could not take, as a failure to start.
+Failure CheckDoorName(std::string_view dir, std::string_view file) {
+  std::string problem = platform::DoorNameProblem(dir, file);
+  if (problem.empty()) return {};
+  return CannotStart(std::move(problem));
 }
 
 }  // namespace
@@ -75,16 +89,16 @@ std::string HostPaths::NodeDir(uint8_t node) const {
 
 std::string HostPaths::ScreenLog(uint8_t node) const { return NodeDir(node) + "screen.log"; }
 
-std::string PrepareHostPaths(const HostOptions& options, HostPaths& paths,
-                             std::vector<std::string>& warnings) {
+Failure PrepareHostPaths(const HostOptions& options, HostPaths& paths,
+                         std::vector<std::string>& warnings) {
   std::error_code ec;
   const fs::path doorDir = fs::canonical(options.doorDir, ec);
-  if (ec || !fs::is_directory(doorDir)) return "no door directory " + options.doorDir;
+  if (ec || !fs::is_directory(doorDir)) return CannotStart("no door directory " + options.doorDir);
   paths.doorDir = WithSlash(doorDir.string());
 
   fs::create_directories(options.workDir, ec);
   const fs::path workDir = fs::canonical(options.workDir, ec);
-  if (ec) return "cannot make the work directory " + options.workDir;
+  if (ec) return CannotStart("cannot make the work directory " + options.workDir);
   paths.workDir = WithSlash(workDir.string());
   paths.raDir = paths.workDir + "ra/";
   paths.pickerLog = paths.workDir + "picker.log";
@@ -93,8 +107,7 @@ std::string PrepareHostPaths(const HostOptions& options, HostPaths& paths,
        {std::pair{paths.doorDir, kDoorFiles[0]},
         std::pair{paths.raDir, std::string_view("CONFIG.RA")},
         std::pair{paths.NodeDir(255), std::string_view("EXITINFO.BBS")}}) {
-    if (std::string problem = platform::DoorNameProblem(dir, file); !problem.empty())
-      return problem;
+    if (Failure f = CheckDoorName(dir, file); f.Failed()) return f;
   }
   for (std::string_view file : kDoorFiles) {
     if (!HasFileIgnoringCase(paths.doorDir, file)) {
@@ -104,26 +117,21 @@ std::string PrepareHostPaths(const HostOptions& options, HostPaths& paths,
 
   paths.doorProgram = options.doorProgram;
   paths.pickerProgram = options.pickerProgram;
-  if (std::string problem = CheckProgram(paths.doorProgram, "door"); !problem.empty()) {
-    return problem;
-  }
-  if (std::string problem = CheckProgram(paths.pickerProgram, "picker"); !problem.empty()) {
-    return problem;
-  }
+  if (Failure f = CheckProgram(paths.doorProgram, "door"); f.Failed()) return f;
+  if (Failure f = CheckProgram(paths.pickerProgram, "picker"); f.Failed()) return f;
   if (options.dropFile) {
     paths.bridgeProgram = options.bridgeProgram;
-    if (std::string problem = CheckProgram(paths.bridgeProgram, "bridge"); !problem.empty()) {
-      return problem;
-    }
+    if (Failure f = CheckProgram(paths.bridgeProgram, "bridge"); f.Failed()) return f;
     // The bridge writes the door's host files into a directory of its own
     // in the node's, so the node's directory must leave room for it.
-    return platform::DoorNameProblem(paths.NodeDir(255) + bridge::LongestCallDirName() + "/",
-                                     "EXITINFO.BBS");
+    return CheckDoorName(paths.NodeDir(255) + bridge::LongestCallDirName() + "/", "EXITINFO.BBS");
   }
 
   fs::create_directories(paths.raDir, ec);
-  if (ec) return "cannot make " + paths.raDir;
-  return WriteRecord(paths.raDir + "CONFIG.RA", kConfigRecordSize, 0);
+  if (ec) return CannotStart("cannot make " + paths.raDir);
+  std::string problem = WriteRecord(paths.raDir + "CONFIG.RA", kConfigRecordSize, 0);
+  if (!problem.empty()) return CannotStart(std::move(problem));
+  return {};
 }
 
 std::string WriteNodeFiles(const HostPaths& paths, uint8_t node) {

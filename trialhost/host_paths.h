@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/host_records.h"
+#include "trialhost/host_failure.h"
 #include "trialhost/host_options.h"
 
 namespace trialhost {
@@ -34,12 +35,13 @@ struct HostPaths {
 
 // Resolves the options into paths, makes the work and RA directories and
 // writes CONFIG.RA (with --drop-file it checks the bridge instead, which
-// writes the host files itself). Returns an error text, or empty; things a
-// sysop should know but that do not stop the host go to warnings.
-std::string PrepareHostPaths(const HostOptions& options, HostPaths& paths,
-                             std::vector<std::string>& warnings);
+// writes the host files itself). Fails with kCannotStart; things a sysop
+// should know but that do not stop the host go to warnings.
+Failure PrepareHostPaths(const HostOptions& options, HostPaths& paths,
+                         std::vector<std::string>& warnings);
 
 // Makes the node's directory with a fresh EXITINFO.BBS for a remote call.
+// Returns what went wrong for the host's log, or empty.
 std::string WriteNodeFiles(const HostPaths& paths, uint8_t node);
 
 }  // namespace trialhost

@@ -10,11 +10,14 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/error_line.h"
 #include "platform/program_info.h"
 #include "platform/standard_streams.h"
+#include "platform/tool_failure.h"
+#include "trialhost/host_failure.h"
 #include "trialhost/host_log.h"
 #include "trialhost/host_loop.h"
 #include "trialhost/host_options.h"
@@ -34,8 +37,10 @@ bool IsLoopback(const sockaddr* address) {
   return IN6_IS_ADDR_LOOPBACK(&v6->sin6_addr);
 }
 
-// The listening socket, or -1 after saying why on standard error.
-int Listen(const HostOptions& options) {
+// Listens on the first form of the address (IPv6, IPv4) that takes it and
+// gives its socket in `listener`. Each form that does not is said on
+// standard error as the next is tried; the failure is the last one's.
+Failure Listen(const HostOptions& options, int& listener) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -43,18 +48,20 @@ int Listen(const HostOptions& options) {
   addrinfo* found = nullptr;
   const std::string port = std::to_string(options.port);
   if (const int error = getaddrinfo(options.address.c_str(), port.c_str(), &hints, &found)) {
-    platform::WriteErrorLine("no address " + options.address + ": " + gai_strerror(error));
-    return -1;
+    return Fail(ExitCode::kCannotStart,
+                "no address " + options.address + ": " + gai_strerror(error));
   }
-  int listener = -1;
+  Failure failure;
+  listener = -1;
   for (addrinfo* a = found; a != nullptr && listener == -1; a = a->ai_next) {
+    if (failure.Failed()) platform::WriteErrorLine(std::exchange(failure, {}).message);
     listener = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (listener == -1) continue;
     const int on = 1;
     setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     if (bind(listener, a->ai_addr, a->ai_addrlen) != 0 || listen(listener, 64) != 0) {
-      platform::WriteErrorLine("cannot listen on " + options.address + " port " + port + ": " +
-                               std::strerror(errno));
+      failure = Fail(ExitCode::kCannotStart, "cannot listen on " + options.address + " port " +
+                                                 port + ": " + std::strerror(errno));
       close(listener);
       listener = -1;
       continue;
@@ -65,7 +72,7 @@ int Listen(const HostOptions& options) {
     }
   }
   freeaddrinfo(found);
-  return listener;
+  return failure;
 }
 
 uint16_t BoundPort(int listener) {
@@ -97,24 +104,26 @@ int main(int argc, char** argv) {
     std::fputs(platform::ProgramHelp(kTrialHostInfo).c_str(), stdout);
     return 0;
   }
-  if (!parsed.error.empty()) {
-    platform::WriteErrorLine(parsed.error);
-    std::fputs(platform::ProgramHelp(kTrialHostInfo).c_str(), stderr);
-    return 2;
+  if (parsed.failure.Failed()) {
+    return platform::ReportFailure(parsed.failure, platform::ProgramHelp(kTrialHostInfo));
   }
   const HostOptions& options = parsed.options;
 
   HostPaths paths;
   std::vector<std::string> warnings;
-  if (const std::string error = PrepareHostPaths(options, paths, warnings); !error.empty()) {
-    platform::WriteErrorLine(error);
-    return 1;
+  if (Failure f = PrepareHostPaths(options, paths, warnings); f.Failed()) {
+    return platform::ReportFailure(f);
   }
   for (const std::string& warning : warnings) LogLine("warning: " + warning);
 
+  // A signal pipe, or a socket for every form of the address, that cannot
+  // be made at all (no descriptors left, no such address family) ends the
+  // host with no line of its own.
   const int signalPipe = InstallHostSignals();
-  const int listener = signalPipe == -1 ? -1 : Listen(options);
-  if (listener == -1) return 1;
+  if (signalPipe == -1) return static_cast<int>(ExitCode::kCannotStart);
+  int listener = -1;
+  if (Failure f = Listen(options, listener); f.Failed()) return platform::ReportFailure(f);
+  if (listener == -1) return static_cast<int>(ExitCode::kCannotStart);
   LogLine("listening on " + options.address + " port " + std::to_string(BoundPort(listener)) +
           ", door directory " + paths.doorDir + ", nodes in " + paths.workDir);
   return RunHost(listener, signalPipe, paths, options);
