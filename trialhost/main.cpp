@@ -56,7 +56,11 @@ Failure Listen(const HostOptions& options, int& listener) {
   for (addrinfo* a = found; a != nullptr && listener == -1; a = a->ai_next) {
     if (failure.Failed()) platform::WriteErrorLine(std::exchange(failure, {}).message);
     listener = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (listener == -1) continue;
+    if (listener == -1) {
+      failure = Fail(ExitCode::kCannotStart,
+                     "cannot make a socket for " + options.address + ": " + std::strerror(errno));
+      continue;
+    }
     const int on = 1;
     setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     if (bind(listener, a->ai_addr, a->ai_addrlen) != 0 || listen(listener, 64) != 0) {
@@ -116,14 +120,14 @@ int main(int argc, char** argv) {
   }
   for (const std::string& warning : warnings) LogLine("warning: " + warning);
 
-  // A signal pipe, or a socket for every form of the address, that cannot
-  // be made at all (no descriptors left, no such address family) ends the
-  // host with no line of its own.
   const int signalPipe = InstallHostSignals();
-  if (signalPipe == -1) return static_cast<int>(ExitCode::kCannotStart);
+  if (signalPipe == -1) {
+    return platform::ReportFailure(
+        Fail(ExitCode::kCannotStart,
+             std::string("cannot make the signal pipe: ") + std::strerror(errno)));
+  }
   int listener = -1;
   if (Failure f = Listen(options, listener); f.Failed()) return platform::ReportFailure(f);
-  if (listener == -1) return static_cast<int>(ExitCode::kCannotStart);
   LogLine("listening on " + options.address + " port " + std::to_string(BoundPort(listener)) +
           ", door directory " + paths.doorDir + ", nodes in " + paths.workDir);
   return RunHost(listener, signalPipe, paths, options);

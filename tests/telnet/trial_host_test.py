@@ -6,6 +6,7 @@ line, environment and descriptors, node numbers, one picker at a time, no
 zombies, and a clean stop on SIGINT and SIGTERM."""
 import json
 import os
+import resource
 import shutil
 import signal
 import socket
@@ -184,6 +185,23 @@ class TrialHostTest(unittest.TestCase):
                                      capture_output=True, text=True, timeout=WAIT)
                 self.assertEqual(run.returncode, code, run.stderr)
                 self.assertIn(said, run.stderr)
+
+    def test_no_descriptors_left_at_start_up_is_said_in_one_line(self):
+        # With only a descriptor or two beyond the standard streams, the
+        # signal pipe or the listening socket cannot be made: exit code 1
+        # with its reason, never a silent 1.
+        root = tempfile.mkdtemp(prefix='pelnix-telnet-')
+        self.addCleanup(shutil.rmtree, root, True)
+        for limit in (4, 5):
+            with self.subTest(limit=limit):
+                run = subprocess.run([program('trialhost'), '--port', '0', '--door-dir', root,
+                                      '--work-dir', os.path.join(root, 'work'),
+                                      '--picker', STAND_IN_PICKER, '--door', STAND_IN_DOOR],
+                                     capture_output=True, text=True, timeout=WAIT,
+                                     preexec_fn=lambda: resource.setrlimit(
+                                         resource.RLIMIT_NOFILE, (limit, limit)))
+                self.assertEqual(run.returncode, 1, run.stderr)
+                self.assertRegex(run.stderr, r'^pelnix-trialhost: cannot make (the signal pipe|a socket for 127\.0\.0\.1): ')
 
 
 if __name__ == '__main__':
