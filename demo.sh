@@ -16,7 +16,7 @@ scripts/ensure-packages.sh cmake g++
 echo "== Building the programs in build/bin/ (a minute or so the first time)"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ >/dev/null
 # Progress and errors as they come; a failed build ends the demo here.
-cmake --build build -j"$(nproc)" --target programs |
+cmake --build build -j"$(nproc)" --target pelnix_programs |
   { grep --line-buffered -E '^\[ *[0-9]+%\] (Built target|Linking)|error|warning' || true; }
 echo "== Built: $(cd build/bin && echo *)"
 

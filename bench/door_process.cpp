@@ -19,7 +19,7 @@
 #include <cstring>
 
 #include "bench/measure.h"
-#include "platform/child_process.h"
+#include "platform/tools/child_process.h"
 #include "testing/deadline.h"
 #include "testing/door_child.h"
 

@@ -14,7 +14,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/child_process.h"
+#include "platform/tools/child_process.h"
 
 namespace bench {
 

@@ -32,7 +32,7 @@ done
 
 mkdir -p "$build"
 if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELNIX_BENCH=ON -DPELNIX_WERROR=ON &&
-       cmake --build "$build" -j"$(nproc)" --target bench_all; } >"$log" 2>&1; then
+       cmake --build "$build" -j"$(nproc)" --target pelnix_bench_all; } >"$log" 2>&1; then
   tail -n 30 "$log" >&2
   echo "bench: the build failed; the whole log is in $log" >&2
   exit 1

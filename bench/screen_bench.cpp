@@ -20,7 +20,7 @@
 #include "bench/door_process.h"
 #include "bench/measure.h"
 #include "bench/report.h"
-#include "platform/child_process.h"
+#include "platform/tools/child_process.h"
 #include "testing/door_child.h"
 #include "testing/temp_dir.h"
 

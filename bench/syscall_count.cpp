@@ -12,7 +12,7 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/child_process.h"
+#include "platform/tools/child_process.h"
 #include "testing/deadline.h"
 #include "testing/run_program.h"
 

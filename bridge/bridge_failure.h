@@ -4,7 +4,7 @@
 // ran; after a failure the door is never started.
 #pragma once
 
-#include "platform/tool_failure.h"
+#include "platform/tools/tool_failure.h"
 
 namespace bridge {
 

@@ -6,8 +6,8 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/door_names.h"
-#include "platform/line_choice.h"
+#include "platform/line/line_choice.h"
+#include "platform/tools/door_names.h"
 
 namespace bridge {
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "platform/line_choice.h"
+#include "platform/line/line_choice.h"
 
 namespace bridge {
 namespace {

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/program_path.h"
+#include "platform/tools/program_path.h"
 
 namespace bridge {
 

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "bridge/call_directory.h"
-#include "platform/door_names.h"
+#include "platform/tools/door_names.h"
 
 namespace bridge {
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "bridge/bridge_failure.h"
-#include "platform/host_records.h"
+#include "platform/codec/host_records.h"
 
 namespace bridge {
 

@@ -17,8 +17,8 @@
 #include "bridge/door_launch.h"
 #include "bridge/drop_file.h"
 #include "bridge/host_files.h"
-#include "platform/program_info.h"
-#include "platform/tool_failure.h"
+#include "platform/tools/program_info.h"
+#include "platform/tools/tool_failure.h"
 
 namespace {
 

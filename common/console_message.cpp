@@ -3,7 +3,7 @@
 
 #include "common/io_error.h"
 #include "common/text_file.h"
-#include "platform/platform.h"
+#include "platform/seam/platform.h"
 
 void WriteConsoleLine(const ShortText& line, const char* at, unsigned atLine) {
   WriteText(Console(), line);

@@ -21,8 +21,8 @@
 #include <cstring>
 
 #include "common/io_error.h"
-#include "platform/dos_codes.h"
-#include "platform/platform.h"
+#include "platform/codec/dos_codes.h"
+#include "platform/seam/platform.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <cstdint>
 
 #include "common/short_text.h"
-#include "platform/dos_name.h"
+#include "platform/codec/dos_name.h"
 
 struct EntriesFile {
   platform::DosName name;

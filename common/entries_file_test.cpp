@@ -17,8 +17,8 @@
 #include <string>
 
 #include "common/io_error.h"
-#include "platform/forwarding_files.h"
-#include "platform/posix_files.h"
+#include "platform/files/posix_files.h"
+#include "platform/seam/forwarding_files.h"
 #include "testing/fake_platform.h"
 #include "testing/fresh_records.h"
 #include "testing/temp_dir.h"

@@ -9,7 +9,7 @@
 #include "common/ansi.h"
 #include "common/short_text.h"
 #include "common/text_file.h"
-#include "platform/platform.h"
+#include "platform/seam/platform.h"
 
 uint16_t PendingIoError = 0;
 

@@ -1,7 +1,7 @@
 // SeedFromClock and RandomBelow of random.h.
 #include "common/random.h"
 
-#include "platform/platform.h"
+#include "platform/seam/platform.h"
 
 uint32_t RandomSeed = 0;
 

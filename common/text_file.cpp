@@ -7,8 +7,8 @@
 
 #include "common/io_error.h"
 #include "common/line_end_count.h"
-#include "platform/dos_codes.h"
-#include "platform/platform.h"
+#include "platform/codec/dos_codes.h"
+#include "platform/seam/platform.h"
 
 namespace {
 

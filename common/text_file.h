@@ -12,8 +12,8 @@
 
 #include "common/io_error.h"
 #include "common/short_text.h"
-#include "platform/dos_name.h"
-#include "platform/platform.h"
+#include "platform/codec/dos_name.h"
+#include "platform/seam/platform.h"
 
 enum class FileMode : uint8_t { kClosed, kReading, kWriting };
 

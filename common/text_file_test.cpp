@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/io_error.h"
-#include "platform/console_output.h"
+#include "platform/posix/console_output.h"
 #include "testing/fake_platform.h"
 #include "testing/fresh_records.h"
 

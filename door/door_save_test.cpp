@@ -13,7 +13,7 @@
 #include "common/text_file.h"
 #include "door/door_main.h"
 #include "doorkit/door_state.h"
-#include "platform/forwarding_files.h"
+#include "platform/seam/forwarding_files.h"
 #include "testing/door_screen_bytes.h"
 #include "testing/fake_platform.h"
 #include "testing/fresh_records.h"

@@ -3,10 +3,10 @@
 #include "common/text_file.h"
 #include "door/door_main.h"
 #include "doorkit/door_startup.h"
-#include "platform/platform.h"
+#include "platform/devices/terminal_keyboard.h"
 #include "platform/posix_platform.h"
-#include "platform/program_info.h"
-#include "platform/terminal_keyboard.h"
+#include "platform/seam/platform.h"
+#include "platform/tools/program_info.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "doorkit/door_state.h"
 #include "doorkit/record_file.h"
 #include "doorkit/remote.h"
-#include "platform/platform.h"
+#include "platform/seam/platform.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "common/short_text.h"
 #include "doorkit/record_file.h"
-#include "platform/host_records.h"
+#include "platform/codec/host_records.h"
 
 using platform::kConfigRecordSize;
 using platform::kExitInfoRecordSize;

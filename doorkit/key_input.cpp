@@ -7,7 +7,7 @@
 
 #include "doorkit/door_state.h"
 #include "doorkit/remote.h"
-#include "platform/platform.h"
+#include "platform/seam/platform.h"
 
 namespace {
 

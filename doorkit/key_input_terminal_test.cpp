@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "doorkit/key_input.h"
-#include "platform/terminal_keyboard.h"
+#include "platform/devices/terminal_keyboard.h"
 #include "testing/fake_platform.h"
 #include "testing/kit_fixtures.h"
 #include "testing/pseudo_terminal.h"

@@ -6,7 +6,7 @@
 
 #include "common/ansi.h"
 #include "common/io_error.h"
-#include "platform/platform.h"
+#include "platform/seam/platform.h"
 
 namespace {
 

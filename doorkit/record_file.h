@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "common/short_text.h"
-#include "platform/dos_name.h"
+#include "platform/codec/dos_name.h"
 
 struct RecordFile {
   platform::DosName name;

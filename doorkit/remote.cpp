@@ -11,7 +11,7 @@
 #include "common/io_error.h"
 #include "common/text_file.h"
 #include "doorkit/door_state.h"
-#include "platform/platform.h"
+#include "platform/seam/platform.h"
 
 const ShortText kHangUpMessage = "\xFE BUMMER! User hanged up on ya \a";
 const ShortText kCarrierLostMessage = "\xFE CARRIER LOST! \a";

@@ -1,4 +1,4 @@
-// Fuzzes the local console's key decoder (platform/key_decoder.h) with
+// Fuzzes the local console's key decoder (platform/codec/key_decoder.h) with
 // arbitrary bytes at arbitrary times, and checks it against a model where
 // the input is built from keys whose decoding is known.
 //
@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/key_decoder.h"
+#include "platform/codec/key_decoder.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "common/text_file.h"
 #include "fuzz/models.h"
 #include "picker/picker_main.h"
-#include "platform/dos_name.h"
+#include "platform/codec/dos_name.h"
 #include "testing/fake_platform.h"
 
 namespace {

@@ -12,7 +12,7 @@ seconds=${FUZZ_SECONDS:-30}
 build=build-fuzz
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DPELNIX_FUZZ=ON -DPELNIX_WERROR=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target fuzz_all
+cmake --build "$build" -j"$(nproc)" --target pelnix_fuzz_all
 
 if [ $# -gt 0 ]; then
   targets=("$@")

@@ -1,4 +1,4 @@
-// Fuzzes the telnet codec (platform/telnet_codec.h) with arbitrary bytes
+// Fuzzes the telnet codec (platform/codec/telnet_codec.h) with arbitrary bytes
 // from the peer, split into reads at arbitrary places.
 //
 // Input: byte 0 seeds the read sizes, the rest is what the peer sends.
@@ -18,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/telnet_codec.h"
+#include "platform/codec/telnet_codec.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "common/entry_lines.h"
 #include "common/short_text.h"
 #include "moderate/whole_file.h"
-#include "platform/planted_link.h"
-#include "platform/posix_files.h"
+#include "platform/files/planted_link.h"
+#include "platform/files/posix_files.h"
 
 namespace moderate {
 

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/posix_files.h"
+#include "platform/files/posix_files.h"
 #include "testing/temp_dir.h"
 
 namespace moderate {

@@ -11,7 +11,7 @@
 #include "moderate/entry_stream.h"
 #include "moderate/moderate_failure.h"
 #include "moderate/moderate_options.h"
-#include "platform/platform.h"
+#include "platform/seam/platform.h"
 
 namespace moderate {
 

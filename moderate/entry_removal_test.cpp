@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix_files.h"
+#include "platform/files/posix_files.h"
 #include "testing/temp_dir.h"
 
 namespace moderate {

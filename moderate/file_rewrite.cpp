@@ -14,8 +14,8 @@
 
 #include "moderate/interruption.h"
 #include "moderate/whole_file.h"
-#include "platform/posix_files.h"
-#include "platform/posix_replacement.h"
+#include "platform/files/posix_files.h"
+#include "platform/files/posix_replacement.h"
 
 namespace moderate {
 

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "moderate/moderate_failure.h"
-#include "platform/platform.h"
+#include "platform/seam/platform.h"
 
 namespace moderate {
 

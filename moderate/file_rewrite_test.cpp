@@ -26,8 +26,8 @@
 
 #include "moderate/interruption.h"
 #include "moderate/whole_file.h"
-#include "platform/forwarding_files.h"
-#include "platform/posix_files.h"
+#include "platform/files/posix_files.h"
+#include "platform/seam/forwarding_files.h"
 #include "testing/extended_attributes.h"
 #include "testing/temp_dir.h"
 

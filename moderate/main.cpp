@@ -9,11 +9,11 @@
 
 #include "moderate/interruption.h"
 #include "moderate/moderate_run.h"
-#include "platform/local_charset.h"
-#include "platform/platform.h"
-#include "platform/posix_files.h"
+#include "platform/files/posix_files.h"
+#include "platform/posix/local_charset.h"
 #include "platform/posix_platform.h"
-#include "platform/program_info.h"
+#include "platform/seam/platform.h"
+#include "platform/tools/program_info.h"
 
 namespace {
 

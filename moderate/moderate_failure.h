@@ -3,7 +3,7 @@
 // standard error. Every failure leaves the entries file as it was.
 #pragma once
 
-#include "platform/tool_failure.h"
+#include "platform/tools/tool_failure.h"
 
 namespace moderate {
 

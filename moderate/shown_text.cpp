@@ -1,7 +1,7 @@
 // ShownText of shown_text.h, over the platform's one CP437 table.
 #include "moderate/shown_text.h"
 
-#include "platform/cp437.h"
+#include "platform/codec/cp437.h"
 
 namespace moderate {
 

@@ -3,9 +3,9 @@
 // and runs PickerMain.
 #include "common/text_file.h"
 #include "picker/picker_main.h"
-#include "platform/platform.h"
 #include "platform/posix_platform.h"
-#include "platform/program_info.h"
+#include "platform/seam/platform.h"
+#include "platform/tools/program_info.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "common/number_line.h"
 #include "common/params.h"
 #include "common/random.h"
-#include "platform/dos_codes.h"
-#include "platform/platform.h"
+#include "platform/codec/dos_codes.h"
+#include "platform/seam/platform.h"
 
 PickerSettings Settings;
 TextFile SettingsFile;

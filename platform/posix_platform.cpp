@@ -9,19 +9,19 @@
 #include <optional>
 #include <string>
 
-#include "platform/console_output.h"
-#include "platform/error_line.h"
-#include "platform/fossil_line.h"
-#include "platform/local_charset.h"
-#include "platform/output_order.h"
-#include "platform/posix_clock.h"
-#include "platform/posix_end.h"
-#include "platform/posix_environment.h"
-#include "platform/posix_files.h"
-#include "platform/posix_wait.h"
-#include "platform/restore_hooks.h"
-#include "platform/standard_streams.h"
-#include "platform/terminal_keyboard.h"
+#include "platform/devices/fossil_line.h"
+#include "platform/devices/posix_wait.h"
+#include "platform/devices/terminal_keyboard.h"
+#include "platform/files/posix_files.h"
+#include "platform/posix/console_output.h"
+#include "platform/posix/error_line.h"
+#include "platform/posix/local_charset.h"
+#include "platform/posix/output_order.h"
+#include "platform/posix/posix_clock.h"
+#include "platform/posix/posix_end.h"
+#include "platform/posix/posix_environment.h"
+#include "platform/posix/restore_hooks.h"
+#include "platform/posix/standard_streams.h"
 
 namespace platform {
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_records.h"
+#include "platform/codec/host_records.h"
 #include "testing/deadline.h"
 #include "testing/temp_dir.h"
 

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "platform/child_process.h"
+#include "platform/tools/child_process.h"
 #include "testing/run_program.h"
 
 namespace e2e {

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/forwarding_files.h"
-#include "platform/platform.h"
+#include "platform/seam/forwarding_files.h"
+#include "platform/seam/platform.h"
 #include "testing/memory_files.h"
 
 namespace platform {

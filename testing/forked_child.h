@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "platform/child_process.h"
+#include "platform/tools/child_process.h"
 
 namespace platform {
 

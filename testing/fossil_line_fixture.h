@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fossil_line.h"
+#include "platform/devices/fossil_line.h"
 #include "testing/fake_platform.h"
 #include "testing/stderr_capture.h"
 

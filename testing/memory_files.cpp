@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/dos_name.h"
+#include "platform/codec/dos_name.h"
 
 namespace platform {
 namespace {

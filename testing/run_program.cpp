@@ -11,7 +11,7 @@
 #include <chrono>
 #include <stdexcept>
 
-#include "platform/child_process.h"
+#include "platform/tools/child_process.h"
 #include "testing/deadline.h"
 
 namespace e2e {

@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "platform/child_process.h"
+#include "platform/tools/child_process.h"
 #include "testing/door_child.h"
 #include "testing/door_session.h"
 #include "testing/fault_fixture.h"

@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/posix_files.h"
+#include "platform/files/posix_files.h"
 #include "testing/address_sanitizer.h"
 #include "testing/door_session.h"
 #include "testing/extended_attributes.h"

@@ -23,8 +23,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/cp437.h"
-#include "platform/telnet_codec.h"
+#include "platform/codec/cp437.h"
+#include "platform/codec/telnet_codec.h"
 
 namespace trialhost {
 

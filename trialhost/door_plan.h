@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/child_process.h"
+#include "platform/tools/child_process.h"
 #include "trialhost/caller_relay.h"
 #include "trialhost/host_options.h"
 #include "trialhost/host_paths.h"

@@ -2,7 +2,7 @@
 // its code and the one line it says on standard error.
 #pragma once
 
-#include "platform/tool_failure.h"
+#include "platform/tools/tool_failure.h"
 
 namespace trialhost {
 

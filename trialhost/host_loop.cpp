@@ -26,8 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/child_process.h"
-#include "platform/platform.h"
+#include "platform/seam/platform.h"
+#include "platform/tools/child_process.h"
 #include "trialhost/door_plan.h"
 #include "trialhost/drop_file_writer.h"
 #include "trialhost/host_log.h"

@@ -13,8 +13,8 @@
 #include <utility>
 
 #include "bridge/call_directory.h"
-#include "platform/door_names.h"
-#include "platform/program_path.h"
+#include "platform/tools/door_names.h"
+#include "platform/tools/program_path.h"
 
 namespace trialhost {
 namespace fs = std::filesystem;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_records.h"
+#include "platform/codec/host_records.h"
 #include "trialhost/host_failure.h"
 #include "trialhost/host_options.h"
 

@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/error_line.h"
-#include "platform/program_info.h"
-#include "platform/standard_streams.h"
-#include "platform/tool_failure.h"
+#include "platform/posix/error_line.h"
+#include "platform/posix/standard_streams.h"
+#include "platform/tools/program_info.h"
+#include "platform/tools/tool_failure.h"
 #include "trialhost/host_failure.h"
 #include "trialhost/host_log.h"
 #include "trialhost/host_loop.h"

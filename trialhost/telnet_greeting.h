@@ -4,7 +4,7 @@
 // the door takes the line over. The decoder is pure: it is fed the bytes at
 // the front of the caller's stream and says how many of them are telnet
 // commands the host may take, what to answer, and whether typed data begins.
-// It is not the door's decoder (platform/telnet_codec.h), which takes every
+// It is not the door's decoder (platform/codec/telnet_codec.h), which takes every
 // byte it is fed and agrees to BINARY: the host must leave typed bytes in
 // the socket for the door, and refuses every option but its own two offers.
 #pragma once
@@ -15,7 +15,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/telnet_codec.h"
+#include "platform/codec/telnet_codec.h"
 
 namespace trialhost {
 

@@ -1,0 +1,58 @@
+// The part every descriptor-based line shares (serial devices, terminals and
+// sockets): looks that never wait and take nothing from a socket (a peek)
+// and at most one byte from a terminal, writes that wait while the line is
+// busy but give up when it hangs up, and the hang-up test of poll.
+#pragma once
+
+#include "platform/line/line_backend.h"
+
+namespace platform {
+
+class DescriptorLine : public LineBackend {
+ public:
+  LineLook Look() override;
+  void Take() override;
+  void Settle() override;
+  bool LooksWithoutTaking() const override { return socket_; }
+  bool InputWaiting() override;
+  bool HoldsLookedByte() const override { return held_; }
+  bool WriteAll(const uint8_t* bytes, std::size_t size, int maxWaitMs) override;
+  void WatchWhileBusy(const BusyLineWatch* watch) override { busyWatch_ = watch; }
+  int WaitHandle() const override { return fd_; }
+
+ protected:
+  ~DescriptorLine() = default;
+  void Attach(int fd, bool socket, bool owned);
+  // The other side closed (a socket's peer, a pseudo-terminal's master).
+  bool PeerClosed() const;
+  // Settles and closes the descriptor if the door opened it;
+  // async-signal-safe.
+  void Detach();
+
+  int fd_ = -1;
+  bool socket_ = false;
+  bool owned_ = false;
+
+ private:
+  // Bytes one peek looks at. A socket's bytes stay on it until Settle, so
+  // what the kit did not take is still there for the board.
+  static constexpr std::size_t kWindow = 512;
+
+  LineLook PeekSocket();
+  LineLook ReadTerminalByte();
+
+  // A socket's peeked bytes: [taken_, end_) are not taken yet; [0, taken_)
+  // are taken but still on the socket until Settle.
+  uint8_t window_[kWindow] = {};
+  std::size_t taken_ = 0;
+  std::size_t end_ = 0;
+  // A terminal's byte of look-ahead.
+  bool held_ = false;
+  uint8_t heldByte_ = 0;
+  const BusyLineWatch* busyWatch_ = nullptr;
+};
+
+// A descriptor that is open in this process.
+bool DescriptorOpen(int fd);
+
+}  // namespace platform
