@@ -18,18 +18,14 @@
 namespace bridge {
 namespace {
 
-constexpr std::string_view kPrefix = "pelnix-bridge-";
-// The largest process number Linux hands out (pid_max is at most 2^22).
-constexpr pid_t kLargestPid = 4194303;
-
 Failure Refused(std::string message) { return {ExitCode::kHostFiles, std::move(message)}; }
 
 std::string Reason() { return std::strerror(errno); }
 
 // The process number in a call directory's name, when the name is one.
 std::optional<pid_t> PidOfCallDir(std::string_view name) {
-  if (!name.starts_with(kPrefix)) return std::nullopt;
-  name.remove_prefix(kPrefix.size());
+  if (!name.starts_with(platform::kCallDirPrefix)) return std::nullopt;
+  name.remove_prefix(platform::kCallDirPrefix.size());
   const std::size_t dot = name.find('.');
   if (dot == 0 || dot > 3 || dot == std::string_view::npos) return std::nullopt;
   const std::string_view node = name.substr(0, dot);
@@ -167,12 +163,6 @@ int LockCall(int dirFd, const std::string& path, Failure& failure) {
 }
 
 }  // namespace
-
-std::string CallDirName(uint8_t node, pid_t pid) {
-  return std::string(kPrefix) + std::to_string(node) + "." + std::to_string(pid);
-}
-
-std::string LongestCallDirName() { return CallDirName(255, kLargestPid); }
 
 CallDirectory OpenCallDirectory(const std::string& dropDir, uint8_t node, pid_t self) {
   CallDirectory call;

@@ -18,17 +18,15 @@
 #include <string>
 
 #include "bridge/bridge_failure.h"
+#include "platform/tools/drop_kinds.h"
 
 namespace bridge {
 
 // The lock file's name inside a call directory.
 inline constexpr char kCallLockName[] = "call.lock";
 
-// The name of the call directory of that node and process.
-std::string CallDirName(uint8_t node, pid_t pid);
-// The longest name a call directory can have (node 255, a process number of
-// seven digits), for the limit on the path in front of it.
-std::string LongestCallDirName();
+// The call directory's name (drop_kinds.h), which the trial host also knows.
+using platform::CallDirName;
 
 struct CallDirectory {
   int dirFd = -1;   // the directory, for the files written into it

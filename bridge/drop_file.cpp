@@ -208,13 +208,6 @@ std::optional<DropKind> KindFromName(std::string_view baseName) {
   return std::nullopt;
 }
 
-std::optional<DropKind> KindFromTypeName(std::string_view typeName) {
-  if (typeName == "door32") return DropKind::kDoor32;
-  if (typeName == "doorsys") return DropKind::kDoorSys;
-  if (typeName == "dorinfo") return DropKind::kDorInfo;
-  return std::nullopt;
-}
-
 std::string_view KindLabel(DropKind kind) { return LayoutOf(kind).label; }
 
 DropParse ParseDropFile(std::string_view bytes, std::string_view baseName,

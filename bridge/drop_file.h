@@ -13,10 +13,12 @@
 #include <string_view>
 
 #include "bridge/bridge_failure.h"
+#include "platform/tools/drop_kinds.h"
 
 namespace bridge {
 
-enum class DropKind : uint8_t { kDoor32, kDoorSys, kDorInfo };
+using platform::DropKind;
+using platform::KindFromTypeName;
 
 // How the drop file says the caller is connected.
 enum class DropLine : uint8_t {
@@ -44,8 +46,6 @@ struct DropParse {
 // The kind that a file's own name (no directory) gives, in any case:
 // DOOR32.SYS, DOOR.SYS, DORINFO.DEF or DORINFO<digits>.DEF.
 std::optional<DropKind> KindFromName(std::string_view baseName);
-// The kind that --type names: door32, doorsys or dorinfo.
-std::optional<DropKind> KindFromTypeName(std::string_view typeName);
 // The file's usual name, for messages: DOOR32.SYS, DOOR.SYS, DORINFOn.DEF.
 std::string_view KindLabel(DropKind kind);
 

@@ -43,7 +43,7 @@ platform::ChildPlan DoorPlan(const HostPaths& paths, const HostOptions& options,
   switch (options.handover) {
     case Handover::kSocket:
       // DOOR32.SYS names the socket's handle; the other two have no line for it.
-      if (*options.dropFile != bridge::DropKind::kDoor32) {
+      if (*options.dropFile != platform::DropKind::kDoor32) {
         plan.args = {"--handle", std::to_string(kLineDescriptor)};
       }
       break;

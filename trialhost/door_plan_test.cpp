@@ -13,7 +13,7 @@
 namespace trialhost {
 namespace {
 
-using bridge::DropKind;
+using platform::DropKind;
 
 HostPaths Paths() {
   HostPaths paths;

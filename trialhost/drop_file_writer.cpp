@@ -121,13 +121,13 @@ std::string DorInfo(const DropCall& c) {
 
 }  // namespace
 
-std::string DropFileName(bridge::DropKind kind, uint8_t node) {
+std::string DropFileName(platform::DropKind kind, uint8_t node) {
   switch (kind) {
-    case bridge::DropKind::kDoor32:
+    case platform::DropKind::kDoor32:
       return "DOOR32.SYS";
-    case bridge::DropKind::kDoorSys:
+    case platform::DropKind::kDoorSys:
       return "DOOR.SYS";
-    case bridge::DropKind::kDorInfo:
+    case platform::DropKind::kDorInfo:
       break;
   }
   return "DORINFO" + std::to_string(node) + ".DEF";
@@ -135,11 +135,11 @@ std::string DropFileName(bridge::DropKind kind, uint8_t node) {
 
 std::string DropFileBytes(const DropCall& call) {
   switch (call.kind) {
-    case bridge::DropKind::kDoor32:
+    case platform::DropKind::kDoor32:
       return Door32(call);
-    case bridge::DropKind::kDoorSys:
+    case platform::DropKind::kDoorSys:
       return DoorSys(call);
-    case bridge::DropKind::kDorInfo:
+    case platform::DropKind::kDorInfo:
       break;
   }
   return DorInfo(call);

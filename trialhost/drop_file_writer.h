@@ -11,12 +11,12 @@
 #include <ctime>
 #include <string>
 
-#include "bridge/drop_file.h"
+#include "platform/tools/drop_kinds.h"
 
 namespace trialhost {
 
 struct DropCall {
-  bridge::DropKind kind = bridge::DropKind::kDoor32;
+  platform::DropKind kind = platform::DropKind::kDoor32;
   uint8_t node = 1;
   uint32_t speed = 38400;
   int handle = 0;          // DOOR32.SYS line 2: the caller's socket as the door inherits it
@@ -25,7 +25,7 @@ struct DropCall {
 };
 
 // The file's name for the node: DOOR32.SYS, DOOR.SYS or DORINFO<node>.DEF.
-std::string DropFileName(bridge::DropKind kind, uint8_t node);
+std::string DropFileName(platform::DropKind kind, uint8_t node);
 
 std::string DropFileBytes(const DropCall& call);
 

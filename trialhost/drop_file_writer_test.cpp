@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "bridge/drop_file.h"
+
 namespace trialhost {
 namespace {
 
-using bridge::DropKind;
 using bridge::DropLine;
+using platform::DropKind;
 
 std::vector<std::string> LinesOf(const std::string& bytes) {
   std::vector<std::string> lines;

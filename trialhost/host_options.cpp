@@ -101,7 +101,7 @@ OptionsResult ParseHostOptions(std::span<const std::string_view> args) {
     }
     if (name == "--drop-file") {
       // The bridge's own names for the kinds, as its --type takes them.
-      o.dropFile = bridge::KindFromTypeName(value);
+      o.dropFile = platform::KindFromTypeName(value);
       if (!o.dropFile) {
         result.failure =
             Bad("--drop-file takes door32, doorsys or dorinfo, not " + std::string(value));

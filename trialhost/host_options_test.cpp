@@ -40,25 +40,25 @@ TEST(HostOptions, WithoutTheNewOptionsNoDropFileAndTheCallersBytesAsTheyAre) {
 TEST(HostOptions, DropFileHandoverBridgeAndCharset) {
   struct Case {
     std::vector<std::string_view> args;
-    bridge::DropKind kind;
+    platform::DropKind kind;
     Handover handover;
     CallerCharset charset;
   };
   const Case kCases[] = {
       {{"--drop-file", "door32"},
-       bridge::DropKind::kDoor32,
+       platform::DropKind::kDoor32,
        Handover::kSocket,
        CallerCharset::kCp437},
       {{"--drop-file=doorsys", "--handover", "stdio"},
-       bridge::DropKind::kDoorSys,
+       platform::DropKind::kDoorSys,
        Handover::kStdio,
        CallerCharset::kCp437},
       {{"--handover=connect", "--drop-file", "dorinfo", "--caller-charset", "utf-8"},
-       bridge::DropKind::kDorInfo,
+       platform::DropKind::kDorInfo,
        Handover::kConnect,
        CallerCharset::kUtf8},
       {{"--drop-file", "door32", "--handover", "socket", "--caller-charset=cp437"},
-       bridge::DropKind::kDoor32,
+       platform::DropKind::kDoor32,
        Handover::kSocket,
        CallerCharset::kCp437},
   };

@@ -12,8 +12,8 @@
 #include <system_error>
 #include <utility>
 
-#include "bridge/call_directory.h"
 #include "platform/tools/door_names.h"
+#include "platform/tools/drop_kinds.h"
 #include "platform/tools/program_path.h"
 
 namespace trialhost {
@@ -124,7 +124,7 @@ Failure PrepareHostPaths(const HostOptions& options, HostPaths& paths,
     if (Failure f = CheckProgram(paths.bridgeProgram, "bridge"); f.Failed()) return f;
     // The bridge writes the door's host files into a directory of its own
     // in the node's, so the node's directory must leave room for it.
-    return CheckDoorName(paths.NodeDir(255) + bridge::LongestCallDirName() + "/", "EXITINFO.BBS");
+    return CheckDoorName(paths.NodeDir(255) + platform::LongestCallDirName() + "/", "EXITINFO.BBS");
   }
 
   fs::create_directories(paths.raDir, ec);
