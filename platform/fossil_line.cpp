@@ -28,7 +28,6 @@
 #include "platform/line_choice.h"
 #include "platform/output_order.h"
 #include "platform/restore_hooks.h"
-#include "platform/terminal_keyboard.h"
 
 namespace platform {
 namespace {
@@ -71,9 +70,6 @@ LineBackend* OpenChoice(const LineChoice& choice, std::string& why) {
   return nullptr;
 }
 
-// What a wait for room watches beside the line (WatchWhileTheLineIsBusy).
-BusyLineWatch busyWatch = {nullptr, nullptr};
-
 class FossilDriver final : public Line, public WatchedLine {
  public:
   uint16_t Initialise(uint16_t port) override {
@@ -111,7 +107,7 @@ class FossilDriver final : public Line, public WatchedLine {
     source_ = source;
     localOnly_ = choice.kind == LineChoice::Kind::kNone;
     // A board that uses no line hands its caller over on standard input.
-    PosixKeyboard().SetCallerTypesHere(localOnly_);
+    if (keyboard_ != nullptr) keyboard_->SetCallerTypesHere(localOnly_);
     connectSpeed_ = 0;
     held_ = 0;
     enter_ = EnterKeyRule{};
@@ -119,7 +115,7 @@ class FossilDriver final : public Line, public WatchedLine {
     hungUp_ = false;
     carrierPollMs_ = opened->CarrierPollMs();
     carrier_ = opened->CarrierPresent();
-    opened->WatchWhileBusy(busyWatch.handle != nullptr ? &busyWatch : nullptr);
+    opened->WatchWhileBusy(keyboard_);
     backend_.store(opened);
     if (!hookAdded_) {
       AddRestoreHook(RestoreFossilLine);
@@ -228,6 +224,8 @@ class FossilDriver final : public Line, public WatchedLine {
     return b != nullptr && !hungUp_ && b->HoldsLookedByte();
   }
 
+  void TieTo(LineKeyboard* keyboard) { keyboard_ = keyboard; }
+
   bool HasLiveCaller() const {
     return backend_.load() != nullptr && !localOnly_ && !hungUp_ && carrier_;
   }
@@ -289,7 +287,7 @@ class FossilDriver final : public Line, public WatchedLine {
     LineBackend* b = backend_.exchange(nullptr);
     if (b != nullptr) b->Release();
     held_ = 0;
-    PosixKeyboard().SetCallerTypesHere(false);
+    if (keyboard_ != nullptr) keyboard_->SetCallerTypesHere(false);
   }
 
   std::atomic<LineBackend*> backend_{nullptr};
@@ -307,6 +305,7 @@ class FossilDriver final : public Line, public WatchedLine {
   std::size_t held_ = 0;
   EnterKeyRule enter_;
   bool looked_ = false;  // Peek found the byte Receive takes next
+  LineKeyboard* keyboard_ = nullptr;
 };
 
 FossilDriver driver;
@@ -315,7 +314,7 @@ FossilDriver driver;
 
 Line& FossilLine() { return driver; }
 WatchedLine& FossilLineWatch() { return driver; }
-void WatchWhileTheLineIsBusy(int (*handle)(), void (*ready)()) { busyWatch = {handle, ready}; }
+void TieFossilLineToKeyboard(LineKeyboard* keyboard) { driver.TieTo(keyboard); }
 bool FossilLineHasLiveCaller() { return driver.HasLiveCaller(); }
 void RestoreFossilLine() { driver.Restore(); }
 

@@ -12,15 +12,9 @@
 #include <cstdint>
 #include <string>
 
-namespace platform {
+#include "platform/line_keyboard.h"
 
-// What a write that waits for room on a busy line watches beside it: the
-// local keyboard, so that its break key ends the run while the caller takes
-// nothing, and the keys typed meanwhile are held for the kit.
-struct BusyLineWatch {
-  int (*handle)();  // the descriptor to watch, -1 while there is nothing to
-  void (*ready)();  // it has input or hung up; may end the run
-};
+namespace platform {
 
 // What a look at the next received byte found.
 struct LineLook {
@@ -58,9 +52,11 @@ class LineBackend {
   // maxWaitMs for each wait, or without limit when it is negative); false
   // when the line hung up or the wait ran out.
   virtual bool WriteAll(const uint8_t* bytes, std::size_t size, int maxWaitMs) = 0;
-  // From now on every wait for room in WriteAll also watches `watch`
-  // (nullptr: nothing else).
-  virtual void WatchWhileBusy(const BusyLineWatch* watch) = 0;
+  // From now on every wait for room in WriteAll also watches the local
+  // keyboard's type-ahead (nullptr: nothing else), so that its break key
+  // ends the run while the caller takes nothing, and the keys typed
+  // meanwhile are held for the kit.
+  virtual void WatchWhileBusy(LineKeyboard* keyboard) = 0;
   // Present while the other side is there, and also while received bytes
   // wait unread, so what a caller sent before hanging up is still read.
   virtual bool CarrierPresent() = 0;

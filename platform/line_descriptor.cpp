@@ -145,13 +145,14 @@ bool DescriptorLine::WriteAll(const uint8_t* bytes, std::size_t size, int maxWai
     for (;;) {
       int slice = maxWaitMs < 0 ? kWriteWaitSliceMs : maxWaitMs - waited;
       if (slice > kWriteWaitSliceMs) slice = kWriteWaitSliceMs;
-      const BusyLineWatch* watch = busyWatch_;
+      LineKeyboard* watch = busyWatch_;
       // poll passes over a negative descriptor.
-      pollfd p[2] = {{fd_, POLLOUT, 0}, {watch != nullptr ? watch->handle() : -1, POLLIN, 0}};
+      pollfd p[2] = {{fd_, POLLOUT, 0},
+                     {watch != nullptr ? watch->TypeAheadHandle() : -1, POLLIN, 0}};
       int ready = poll(p, 2, slice);
       if (ready < 0 && errno == EINTR) continue;
       if (ready < 0) return false;
-      if (p[1].revents != 0) watch->ready();
+      if (p[1].revents != 0) watch->TakeTypeAhead();
       if (p[0].revents != 0) {
         if ((p[0].revents & kGone) && !(p[0].revents & POLLOUT)) return false;
         break;

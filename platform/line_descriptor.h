@@ -17,7 +17,7 @@ class DescriptorLine : public LineBackend {
   bool InputWaiting() override;
   bool HoldsLookedByte() const override { return held_; }
   bool WriteAll(const uint8_t* bytes, std::size_t size, int maxWaitMs) override;
-  void WatchWhileBusy(const BusyLineWatch* watch) override { busyWatch_ = watch; }
+  void WatchWhileBusy(LineKeyboard* keyboard) override { busyWatch_ = keyboard; }
   int WaitHandle() const override { return fd_; }
 
  protected:
@@ -49,7 +49,7 @@ class DescriptorLine : public LineBackend {
   // A terminal's byte of look-ahead.
   bool held_ = false;
   uint8_t heldByte_ = 0;
-  const BusyLineWatch* busyWatch_ = nullptr;
+  LineKeyboard* busyWatch_ = nullptr;
 };
 
 // A descriptor that is open in this process.

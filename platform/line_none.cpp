@@ -15,7 +15,7 @@ class NoLine final : public LineBackend {
   bool InputWaiting() override { return false; }
   bool HoldsLookedByte() const override { return false; }
   bool WriteAll(const uint8_t*, std::size_t, int) override { return true; }
-  void WatchWhileBusy(const BusyLineWatch*) override {}
+  void WatchWhileBusy(LineKeyboard*) override {}
   bool CarrierPresent() override { return false; }
   int WaitHandle() const override { return -1; }
   void Release() override {}

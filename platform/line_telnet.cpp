@@ -67,7 +67,7 @@ class TelnetLine final : public LineBackend {
     return true;
   }
 
-  void WatchWhileBusy(const BusyLineWatch* watch) override { transport_->WatchWhileBusy(watch); }
+  void WatchWhileBusy(LineKeyboard* keyboard) override { transport_->WatchWhileBusy(keyboard); }
   bool CarrierPresent() override { return held_ || transport_->CarrierPresent(); }
   int WaitHandle() const override { return transport_->WaitHandle(); }
   int CarrierPollMs() const override { return transport_->CarrierPollMs(); }
