@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "testing/command_line.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 //
 // Every status request looks at the carrier: the kit asks once per text or
 // run of a screen and once per poll, so a look costs little, and no answer
-// can be stale. A look or write that finds the line hung up settles the
-// carrier for good.
+// can be stale. A look or write that finds the line hung up takes the
+// carrier as gone for good.
 //
 // The Enter rule (enter_key.h) applies to what every line receives. The
 // kit's look-ahead leaves the byte on the line where the line can look
@@ -185,7 +185,7 @@ class FossilDriver final : public Line, public WatchedLine {
       if (hungUp_) return 0;
       FlushHeld(-1);
       LineBackend* b = backend_.load();
-      b->Settle();
+      b->ReceiveTaken();
       LookAtCarrier();
       int handle = b->WaitHandle();
       if (!carrier_ || handle < 0) return 0;
@@ -205,7 +205,7 @@ class FossilDriver final : public Line, public WatchedLine {
     LineBackend* b = backend_.load();
     if (b == nullptr) return;
     FlushHeld(-1);
-    b->Settle();
+    b->ReceiveTaken();
   }
 
   int CarrierPollMs() const override {

@@ -34,10 +34,10 @@ class LineBackend {
   virtual LineLook Look() = 0;
   // Takes the byte the last Look gave.
   virtual void Take() = 0;
-  // Gives the descriptor the bytes taken since the last time, where taking
+  // Receives for good the bytes taken since the last time, where taking
   // only marked them (a socket, whose look is a peek): before every wait,
   // so the wait does not wake on them, and at the end. Async-signal-safe.
-  virtual void Settle() = 0;
+  virtual void ReceiveTaken() = 0;
   // Whether Look leaves the byte on the descriptor (a socket) rather than
   // holding it (a terminal).
   virtual bool LooksWithoutTaking() const = 0;

@@ -12,7 +12,7 @@ class DescriptorLine : public LineBackend {
  public:
   LineLook Look() override;
   void Take() override;
-  void Settle() override;
+  void ReceiveTaken() override;
   bool LooksWithoutTaking() const override { return socket_; }
   bool InputWaiting() override;
   bool HoldsLookedByte() const override { return held_; }
@@ -25,7 +25,7 @@ class DescriptorLine : public LineBackend {
   void Attach(int fd, bool socket, bool owned);
   // The other side closed (a socket's peer, a pseudo-terminal's master).
   bool PeerClosed() const;
-  // Settles and closes the descriptor if the door opened it;
+  // Receives what was taken and closes the descriptor if the door opened it;
   // async-signal-safe.
   void Detach();
 
@@ -34,7 +34,7 @@ class DescriptorLine : public LineBackend {
   bool owned_ = false;
 
  private:
-  // Bytes one peek looks at. A socket's bytes stay on it until Settle, so
+  // Bytes one peek looks at. A socket's bytes stay on it until ReceiveTaken, so
   // what the kit did not take is still there for the board.
   static constexpr std::size_t kWindow = 512;
 
@@ -42,7 +42,7 @@ class DescriptorLine : public LineBackend {
   LineLook ReadTerminalByte();
 
   // A socket's peeked bytes: [taken_, end_) are not taken yet; [0, taken_)
-  // are taken but still on the socket until Settle.
+  // are taken but still on the socket until ReceiveTaken.
   uint8_t window_[kWindow] = {};
   std::size_t taken_ = 0;
   std::size_t end_ = 0;

@@ -10,7 +10,7 @@ class NoLine final : public LineBackend {
  public:
   LineLook Look() override { return {}; }
   void Take() override {}
-  void Settle() override {}
+  void ReceiveTaken() override {}
   bool LooksWithoutTaking() const override { return true; }
   bool InputWaiting() override { return false; }
   bool HoldsLookedByte() const override { return false; }

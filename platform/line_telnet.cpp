@@ -51,7 +51,7 @@ class TelnetLine final : public LineBackend {
     }
   }
 
-  void Settle() override { transport_->Settle(); }
+  void ReceiveTaken() override { transport_->ReceiveTaken(); }
   bool LooksWithoutTaking() const override { return transport_->LooksWithoutTaking(); }
   bool InputWaiting() override { return held_ || transport_->InputWaiting(); }
   bool HoldsLookedByte() const override { return held_ || transport_->HoldsLookedByte(); }

@@ -71,7 +71,7 @@ class TerminalKeyboard : public Keyboard, public LineKeyboard {
   int TypeAheadHandle() const override;
   void TakeTypeAhead() override { Fill(0); }
   bool HoldsKey() const { return decoder_.HasKey() || noKeyScanHeld_; }
-  // How long a wait may last before a pending Escape must be settled, or -1
+  // How long a wait may last before a pending Escape must be ended, or -1
   // when no sequence is pending.
   int PendingLimitMs(uint64_t nowMs) const;
 
