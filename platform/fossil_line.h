@@ -22,14 +22,12 @@
 
 #include <cstddef>
 
+#include "platform/line_backend.h"
 #include "platform/line_keyboard.h"
 #include "platform/platform.h"
 #include "platform/watched_line.h"
 
 namespace platform {
-
-// Bytes Send holds before it puts them on the wire by itself.
-constexpr std::size_t kTransmitBufferSize = 4096;
 
 Line& FossilLine();
 

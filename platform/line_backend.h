@@ -16,6 +16,11 @@
 
 namespace platform {
 
+// Bytes the FOSSIL stand-in's Send holds before they go on the wire by
+// themselves: the most a backend's WriteAll is handed at once while a
+// screen goes out.
+constexpr std::size_t kTransmitBufferSize = 4096;
+
 // What a look at the next received byte found.
 struct LineLook {
   bool waiting = false;  // a byte waits: `byte`

@@ -11,8 +11,10 @@
 namespace platform {
 namespace {
 
-// Bytes handed to the transport in one go.
-constexpr std::size_t kChunk = 512;
+// Data bytes encoded for one write to the transport: a whole transmit
+// buffer, so that a full buffer costs the transport one write, as it does
+// on a raw line.
+constexpr std::size_t kChunk = kTransmitBufferSize;
 
 class TelnetLine final : public LineBackend {
  public:
