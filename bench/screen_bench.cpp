@@ -205,7 +205,7 @@ int main(int argc, char** argv) {
     if (base.empty()) bench::Fail(std::string("usage: ") + usage);
     const bench::Options options =
         bench::ParseOptions(static_cast<int>(rest.size()), rest.data(), usage);
-    const int rounds = options.quick ? 3 : 7;
+    const int rounds = options.quick ? 5 : 21;
     const std::string door = options.bin + "/door";
     const std::string copy = options.bin + "/screen_copy";
 
