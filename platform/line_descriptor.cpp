@@ -121,7 +121,7 @@ LineLook DescriptorLine::ReadTerminalByte() {
 }
 
 bool DescriptorLine::InputWaiting() {
-  if (taken_ < end_ || held_) return true;
+  if (LookedAtUntaken()) return true;
   // The socket's count would include the bytes taken but not yet received.
   ReceiveTaken();
   int count = 0;

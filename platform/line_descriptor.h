@@ -25,6 +25,10 @@ class DescriptorLine : public LineBackend {
   void Attach(int fd, bool socket, bool owned);
   // The other side closed (a socket's peer, a pseudo-terminal's master).
   bool PeerClosed() const;
+  // A byte looked at waits untaken, which keeps the carrier present
+  // (CarrierPresent) without a question to the kernel: the kit asks for the
+  // status several times between seeing a key and taking it.
+  bool LookedAtUntaken() const { return taken_ < end_ || held_; }
   // Receives what was taken and closes the descriptor if the door opened it;
   // async-signal-safe.
   void Detach();
