@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -54,6 +55,16 @@ pid_t StartOnStandardStreams(const std::string& program, const platform::TempDir
 }
 
 }  // namespace
+
+PseudoTerminalLine::PseudoTerminalLine() {
+  master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) Fail("posix_openpt");
+  path = ptsname(master);
+  slave = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave < 0) Fail("open " + path);
+}
+
+PseudoTerminalLine::~PseudoTerminalLine() { close(slave); }
 
 DoorProcess::DoorProcess(const std::string& program, const platform::TempDir& dir,
                          const std::vector<std::string>& env, CallerSide side) {

@@ -32,6 +32,20 @@ enum class CallerSide {
   kStandardStreams,  // a socket as standard input and output, no console
 };
 
+// A pseudo-terminal whose slave the door opens by name as its line
+// (FOSSIL_COM2=path); the benchmark keeps both sides open, so the line's
+// carrier stays present. The master goes to the door's DoorProcess
+// (UseCallerSide), which closes it.
+struct PseudoTerminalLine {
+  PseudoTerminalLine();
+  ~PseudoTerminalLine();
+  PseudoTerminalLine(const PseudoTerminalLine&) = delete;
+  PseudoTerminalLine& operator=(const PseudoTerminalLine&) = delete;
+  int master = -1;
+  int slave = -1;
+  std::string path;
+};
+
 class DoorProcess {
  public:
   // Starts the program as `program 1 2 DIR/ DIR/` in dir, with RA naming

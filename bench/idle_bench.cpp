@@ -95,22 +95,6 @@ void WaitForField(DoorProcess& door, bool onConsole) {
   }
 }
 
-// A pseudo-terminal whose slave the door opens by name as its line; the
-// benchmark keeps both sides open, so the line's carrier stays present.
-struct PseudoTerminalLine {
-  PseudoTerminalLine() {
-    master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) bench::Fail("posix_openpt");
-    path = ptsname(master);
-    slave = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (slave < 0) bench::Fail("open " + path);
-  }
-  ~PseudoTerminalLine() { close(slave); }
-  int master = -1;  // handed to the door's DoorProcess, which closes it
-  int slave = -1;
-  std::string path;
-};
-
 // The serial device named for the DCD figure, held open for the whole run:
 // it must have modem lines and a raised DCD, or the door would watch it as
 // a terminal without them (or end at once). Held open, so the benchmark's
@@ -191,7 +175,7 @@ int main(int argc, char** argv) {
     WaitForField(
         Start(localStdin, door, 0, {"FOSSIL_COM2=none"}, bench::CallerSide::kStandardStreams),
         false);
-    PseudoTerminalLine pty;
+    bench::PseudoTerminalLine pty;
     DoorProcess& ptyDoor = Start(ptyLine, door, kRemoteSpeed, {"FOSSIL_COM2=" + pty.path});
     ptyDoor.UseCallerSide(pty.master);
     WaitForField(ptyDoor, false);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the door, the picker, the benchmarks and their baselines into
-# build-bench/ (RelWithDebInfo) and prints one table: every figure beside
+# build-bench/ (RelWithDebInfo), and the door of an earlier commit (the base,
+# from its own sources) into build-bench-base/, and prints one table: every figure beside
 # its baseline measured in the same run, round by round, with the goal and
 # whether it was met. The table is headed by the date and the machine, and
 # is also left in build-bench/last-run.md. Takes one to two minutes; --quick
@@ -9,11 +10,17 @@
 # Usage: bench/run.sh [--quick] [--serial DEVICE]
 #   --serial DEVICE  also measures a door on that serial line, whose DCD must
 #                    be raised (a modem or a null-modem cable with DCD wired)
+# BENCH_JOBS sets the build's parallel jobs (all cores when unset).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-bench"
 log="$build/bench-build.log"
+jobs="${BENCH_JOBS:-$(nproc)}"
+# The door that the screen's CPU is held against: the last commit before the
+# platform seam took screens in runs.
+base_commit=504564b
+base="$root/build-bench-base"
 
 quick=()
 serial=()
@@ -32,10 +39,25 @@ done
 
 mkdir -p "$build"
 if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELNIX_BENCH=ON -DPELNIX_WERROR=ON &&
-       cmake --build "$build" -j"$(nproc)" --target pelnix_bench_all; } >"$log" 2>&1; then
+       cmake --build "$build" -j"$jobs" --target pelnix_bench_all; } >"$log" 2>&1; then
   tail -n 30 "$log" >&2
   echo "bench: the build failed; the whole log is in $log" >&2
   exit 1
+fi
+
+# The base door, built once from its commit's own tree (git archive), with
+# the same build type.
+if [ "$(cat "$base/commit" 2>/dev/null || true)" != "$base_commit" ] || [ ! -x "$base/build/bin/door" ]; then
+  rm -rf "$base"
+  mkdir -p "$base/source"
+  if ! { git -C "$root" archive "$base_commit" | tar -x -C "$base/source" &&
+         cmake -S "$base/source" -B "$base/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF &&
+         cmake --build "$base/build" -j"$jobs" --target door_program; } >"$base/build.log" 2>&1; then
+    tail -n 30 "$base/build.log" >&2
+    echo "bench: the base door ($base_commit) did not build; the whole log is in $base/build.log" >&2
+    exit 1
+  fi
+  echo "$base_commit" >"$base/commit"
 fi
 
 model="$(lscpu | sed -n 's/^Model name: *//p' | head -n 1)"
@@ -57,7 +79,7 @@ out="$build/last-run.md"
   echo "$(date -u +%F), ${model:-unknown CPU}, $cores cores, load $load before the run${quick:+, --quick}${commit:+, at $commit}"
   echo
   "$bin/idle_bench" "$bin" --head "${quick[@]}" "${serial[@]}"
-  "$bin/screen_bench" "$bin" "${quick[@]}"
+  "$bin/screen_bench" "$bin" --base "$base/build/bin/door" "${quick[@]}"
   "$bin/echo_bench" "$bin" "${quick[@]}"
   "$bin/picker_bench" "$bin" "${quick[@]}"
 } | tee "$out"

@@ -1,11 +1,12 @@
 // The 1 MiB screen: the time from the start of a door (its exec) to the
-// arrival of the screen file's last byte at a socket reader, against `cat`
-// of the same file into the same kind of reader and against screen_copy
-// (screen_copy.cpp), which shows the file on the console and to the caller
-// as the door does, round by round (cat, screen_copy, then the door on a
-// raw socket, then on a telnet line); and the door's peak memory while it
-// shows the screen.
-// Usage: screen_bench BIN_DIR [--quick] [--head]
+// arrival of the screen file's last byte at the caller, and the door's CPU
+// over the run, against `cat` of the same file into the same kind of
+// reader, against screen_copy (screen_copy.cpp), which shows the file on
+// the console and to the caller as the door does, and against the door
+// built from an earlier commit (BASE_DOOR), on a raw socket, a telnet line
+// and a pseudo-terminal line, round by round; and the door's peak memory
+// while it shows the screen.
+// Usage: screen_bench BIN_DIR --base BASE_DOOR [--quick] [--head]
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -13,7 +14,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/door_files.h"
@@ -79,14 +82,36 @@ double CatSeconds(const std::string& file, const std::string& expected) {
   return seconds;
 }
 
+// One showing of the screen: the seconds from the program's start to the
+// arrival of the screen's last byte at the caller, and the program's CPU
+// (user and system) over its whole run.
+struct Shown {
+  double seconds = 0;
+  double cpu = 0;
+};
+
+double CpuOf(const rusage& usage) {
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The kinds of caller line the screen is shown on.
+enum class ScreenLine { kRaw, kTelnet, kPseudoTerminal };
+
 // The program started as a board starts the door, with the caller on the
-// line; the seconds from its start to the arrival of the screen file's
-// last byte at the caller. With peakMB, its peak memory in MB is kept
-// there when it is the largest yet.
-double ScreenSeconds(const std::string& program, const platform::TempDir& dir,
-                     const std::string& line, const std::string& screen, double* peakMB) {
+// line, and ended once the screen has arrived. With peakMB, its peak
+// memory in MB is kept there when it is the largest yet.
+Shown ShowScreen(const std::string& program, const platform::TempDir& dir, ScreenLine line,
+                 const std::string& screen, double* peakMB) {
+  std::unique_ptr<bench::PseudoTerminalLine> pty;
+  std::string choice = line == ScreenLine::kTelnet ? "telnet:3" : "fd:3";
+  if (line == ScreenLine::kPseudoTerminal) {
+    pty = std::make_unique<bench::PseudoTerminalLine>();
+    choice = pty->path;
+  }
   const auto start = Clock::now();
-  bench::DoorProcess process(program, dir, {"FOSSIL_COM2=" + line});
+  bench::DoorProcess process(program, dir, {"FOSSIL_COM2=" + choice});
+  if (pty) process.UseCallerSide(pty->master);
   // The door's screen follows the clear-screen sequence, and on a telnet
   // line the negotiation: it is found by its first line.
   const std::string head = screen.substr(0, screen.find('\n') + 1);
@@ -105,7 +130,7 @@ double ScreenSeconds(const std::string& program, const platform::TempDir& dir,
   if (peakMB != nullptr) *peakMB = std::max(*peakMB, bench::PeakMemoryMB(process.Pid()));
   rusage usage{};
   if (!process.Stop(Clock::now() + kRunLimit, usage)) bench::Fail(program + " did not end");
-  return seconds;
+  return {seconds, CpuOf(usage)};
 }
 
 // The door as ScreenSeconds starts it, but with its local screen (standard
@@ -136,13 +161,51 @@ double UnseenScreenSeconds(const std::string& door, const platform::TempDir& dir
   return seconds;
 }
 
+// The figures of one kind of showing over the rounds.
+struct Showings {
+  std::vector<double> seconds;
+  std::vector<double> cpu;
+  void Add(const Shown& shown) {
+    seconds.push_back(shown.seconds);
+    cpu.push_back(shown.cpu);
+  }
+};
+
+std::string Ms(const std::vector<double>& seconds) {
+  return bench::Fixed(bench::SpreadOf(seconds).median * 1000, 1) + " ms";
+}
+
+// A row of the subject's figures against a baseline's from the same rounds,
+// with a goal of at most `limit` times the baseline (none when limit is 0).
+void PrintAgainst(const std::string& figure, const std::vector<double>& subject,
+                  const std::vector<double>& baseline, const std::string& baselineName,
+                  double limit) {
+  const bench::Spread ratio = bench::SpreadOf(bench::Ratios(subject, baseline));
+  bench::PrintRow(
+      {figure, Ms(subject), Ms(baseline) + ", " + baselineName, bench::RatioText(ratio),
+       limit > 0 ? "<= " + bench::Fixed(limit, limit == static_cast<int>(limit) ? 0 : 1) + "x" : "",
+       limit > 0 ? bench::Judge(ratio.median <= limit) : bench::Verdict::kNoGoal});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   return bench::RunBenchmark([&] {
+    const char* usage = "screen_bench BIN_DIR --base BASE_DOOR [--quick] [--head]";
+    // --base BASE_DOOR is taken out before the common options are read.
+    std::string base;
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+      if (std::string_view(argv[i]) == "--base" && i + 1 < argc) {
+        base = argv[++i];
+      } else {
+        rest.push_back(argv[i]);
+      }
+    }
+    if (base.empty()) bench::Fail(std::string("usage: ") + usage);
     const bench::Options options =
-        bench::ParseOptions(argc, argv, "screen_bench BIN_DIR [--quick] [--head]");
-    const int rounds = options.quick ? 3 : 7;
+        bench::ParseOptions(static_cast<int>(rest.size()), rest.data(), usage);
+    const int rounds = options.quick ? 5 : 21;
     const std::string door = options.bin + "/door";
     const std::string copy = options.bin + "/screen_copy";
 
@@ -151,38 +214,39 @@ int main(int argc, char** argv) {
     bench::WriteDoorFiles(dir, screen, 38400);
     const std::string file = dir.PathOf("pelnix.ans");
 
-    std::vector<double> cat, copied, raw, telnet, unseen;
+    constexpr ScreenLine kLines[] = {ScreenLine::kRaw, ScreenLine::kTelnet,
+                                     ScreenLine::kPseudoTerminal};
+    constexpr const char* kLineNames[] = {"raw socket", "telnet line", "pseudo-terminal line"};
+    std::vector<double> cat, unseen;
+    Showings copied, doors[3], bases[3];
     double peakMB = 0;
     CatSeconds(file, screen);  // brings cat and the file into the page cache
     for (int r = 0; r < rounds; ++r) {
       cat.push_back(CatSeconds(file, screen));
-      copied.push_back(ScreenSeconds(copy, dir, "fd:3", screen, nullptr));
-      raw.push_back(ScreenSeconds(door, dir, "fd:3", screen, &peakMB));
-      telnet.push_back(ScreenSeconds(door, dir, "telnet:3", screen, &peakMB));
+      copied.Add(ShowScreen(copy, dir, ScreenLine::kRaw, screen, nullptr));
+      for (int l = 0; l < 3; ++l) {
+        bases[l].Add(ShowScreen(base, dir, kLines[l], screen, nullptr));
+        doors[l].Add(ShowScreen(door, dir, kLines[l], screen, &peakMB));
+      }
       unseen.push_back(UnseenScreenSeconds(door, dir, screen));
     }
 
-    auto ms = [](const std::vector<double>& seconds) {
-      return bench::Fixed(bench::SpreadOf(seconds).median * 1000, 1) + " ms";
-    };
-    const std::string catText = ms(cat) + ", cat";
-    const bench::Spread rawRatio = bench::SpreadOf(bench::Ratios(raw, cat));
-    bench::PrintRow({"1 MiB screen, exec to last byte, raw socket", ms(raw), catText,
-                     bench::RatioText(rawRatio), "<= 3x", bench::Judge(rawRatio.median <= 3)});
-    bench::PrintRow({"1 MiB screen, raw socket, against a copy to both", ms(raw),
-                     ms(copied) + ", screen_copy",
-                     bench::RatioText(bench::SpreadOf(bench::Ratios(raw, copied))), "",
-                     bench::Verdict::kNoGoal});
-    bench::PrintRow({"1 MiB screen, copy to both screens, against cat", ms(copied), catText,
-                     bench::RatioText(bench::SpreadOf(bench::Ratios(copied, cat))), "",
-                     bench::Verdict::kNoGoal});
-    bench::PrintRow({"1 MiB screen, exec to last byte, telnet line", ms(telnet), catText,
-                     bench::RatioText(bench::SpreadOf(bench::Ratios(telnet, cat))), "",
-                     bench::Verdict::kNoGoal});
-    const bench::Spread unseenRatio = bench::SpreadOf(bench::Ratios(unseen, cat));
-    bench::PrintRow({"1 MiB screen, raw socket, local screen /dev/null", ms(unseen), catText,
-                     bench::RatioText(unseenRatio), "<= 3x",
-                     bench::Judge(unseenRatio.median <= 3)});
+    const Showings& raw = doors[0];
+    PrintAgainst("1 MiB screen, exec to last byte, raw socket", raw.seconds, cat, "cat", 3);
+    PrintAgainst("1 MiB screen, raw socket, against a copy to both", raw.seconds, copied.seconds,
+                 "screen_copy", 1.2);
+    PrintAgainst("1 MiB screen, CPU, raw socket, against a copy to both", raw.cpu, copied.cpu,
+                 "screen_copy", 1.2);
+    PrintAgainst("1 MiB screen, copy to both screens, against cat", copied.seconds, cat, "cat", 0);
+    for (int l = 0; l < 3; ++l) {
+      PrintAgainst(std::string("1 MiB screen, CPU, ") + kLineNames[l] + ", against the base door",
+                   doors[l].cpu, bases[l].cpu, "base door", 0.5);
+    }
+    for (int l = 1; l < 3; ++l) {
+      PrintAgainst(std::string("1 MiB screen, exec to last byte, ") + kLineNames[l],
+                   doors[l].seconds, cat, "cat", 0);
+    }
+    PrintAgainst("1 MiB screen, raw socket, local screen /dev/null", unseen, cat, "cat", 3);
     bench::PrintRow({"Peak memory, door showing the 1 MiB screen", bench::Fixed(peakMB, 2) + " MB",
                      "-", "-", "< 4 MB", bench::Judge(peakMB < 4)});
   });

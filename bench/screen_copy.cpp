@@ -5,8 +5,11 @@
 // nothing between, 4 KiB at a time and writes each piece whole to the
 // console (standard output) and then to the caller (descriptor 3), as a
 // door that shows each byte to the sysop before the caller does. Then it
-// waits for SIGTERM, as a door waits for its caller's first key.
+// waits for SIGTERM, as a door waits for its caller's first key. Its local
+// terminal (standard input) is first set raw as the door sets its own, so
+// the console's output is not processed for it alone.
 #include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,10 +32,26 @@ bool WriteAll(int fd, const char* bytes, ssize_t size) {
   return true;
 }
 
+// The door's raw mode: no echo, line editing, signals or output
+// processing, eight data bits.
+void SetRaw(int fd) {
+  termios raw{};
+  if (tcgetattr(fd, &raw) != 0) return;
+  raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_oflag &= ~OPOST;
+  raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag &= ~(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(fd, TCSANOW, &raw);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 5) return 2;
+  SetRaw(STDIN_FILENO);
   const std::string path = std::string(argv[4]) + "pelnix.ans";
   const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (file < 0) return 1;

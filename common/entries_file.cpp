@@ -14,7 +14,7 @@
 // The lock is tried rather than waited for: a program that holds it for long
 // (or for ever) must not hold the caller's screen in the transmit buffer or
 // keep a hang-up from being noticed, so between two tries the platform's
-// wait puts all output out and the door watches the carrier.
+// wait flushes all output and the door watches the carrier.
 #include "common/entries_file.h"
 
 #include <algorithm>
@@ -69,7 +69,7 @@ void WriteAtEnd(platform::FileHandle h, const uint8_t* line, std::size_t size) {
 }
 
 // Takes the lock, trying again while another program holds it: each wait
-// first puts out what the screen and the line hold, and whileWaiting then
+// first flushes what the screen and the line hold, and whileWaiting then
 // watches the carrier. Where the file system keeps no locks the file goes
 // without them, said once on standard error. False, with the code pending,
 // when the lock is refused otherwise.

@@ -252,7 +252,7 @@ TEST_F(EntriesFileTest, FailedSyncUndoesTheEntry) {
 }
 
 // Another program holds the lock: every try that finds it held is followed
-// by one wait of the platform's (which puts the screen and the line out
+// by one wait of the platform's (which flushes the screen and the line
 // first), leaving the line out so typed-ahead bytes cannot end it at once,
 // and then by the door's watch; the first try that gets it goes on.
 TEST_F(EntriesFileTest, HeldLockIsTriedAgainAfterEachWaitAndWatch) {

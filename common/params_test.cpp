@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/seam/platform.h"
+#include "testing/command_line.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "door/door_main.h"
 #include "doorkit/door_state.h"
 #include "platform/seam/forwarding_files.h"
+#include "testing/command_line.h"
 #include "testing/door_screen_bytes.h"
 #include "testing/fake_platform.h"
 #include "testing/fresh_records.h"
@@ -83,7 +84,7 @@ class DoorSaveTest : public records_test::FreshKitRecords, public ::testing::Tes
 
 // Another program holds the lock from the start of the call, or takes it
 // while the caller types. Either way the door waits for it without end, but
-// each wait puts out all the caller was sent so far, and the caller's
+// each wait flushes all the caller was sent so far, and the caller's
 // hang-up ends the run there with the hang-up message; nothing is saved.
 TEST_F(DoorSaveTest, HangUpWhileTheLockIsHeldEndsTheRun) {
   struct Case {
@@ -119,7 +120,7 @@ TEST_F(DoorSaveTest, HangUpWhileTheLockIsHeldEndsTheRun) {
     EXPECT_GE(fake.clock.monotonicMs, 30000u) << "ended before the hang-up";
     EXPECT_LT(fake.clock.monotonicMs, 30200u) << "the hang-up was seen late";
     EXPECT_EQ(fake.line.sent, c.sent);
-    EXPECT_EQ(sentAtFirstLockWait, c.sent) << "the wait did not put all out";
+    EXPECT_EQ(sentAtFirstLockWait, c.sent) << "the wait did not flush everything";
     EXPECT_GT(flushesAtFirstLockWait, 0);
     EXPECT_TRUE(fake.files.output.ends_with(e2e::LossEnding(e2e::kHangUp))) << fake.files.output;
     EXPECT_EQ(disk_.Contents(kDir + "pelnix.dat"), "old\r\n");

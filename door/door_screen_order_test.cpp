@@ -17,6 +17,7 @@
 #include "platform/devices/fossil_line.h"
 #include "platform/posix/console_output.h"
 #include "platform/posix/output_order.h"
+#include "testing/command_line.h"
 #include "testing/door_screen_bytes.h"
 #include "testing/fake_platform.h"
 #include "testing/fossil_line_fixture.h"
@@ -87,7 +88,7 @@ class DoorScreenOrderTest : public ::testing::Test {
   }
 
   // Runs the door until the screen's event ends it, and the end of the run
-  // puts out what is held; what the caller got.
+  // flushes what is held; what the caller got.
   std::string RunToTheEnd(int& exitCode) {
     exitCode = platform::RunToEnd([] { DoorMain(); }).value_or(-1);
     held_.Flush();

@@ -11,6 +11,7 @@
 
 #include "common/io_error.h"
 #include "doorkit/door_state.h"
+#include "testing/command_line.h"
 #include "testing/door_screen_bytes.h"
 #include "testing/fake_platform.h"
 #include "testing/fresh_records.h"

@@ -33,7 +33,7 @@ void ClearScreen();
 // The most bytes the next SendRun may hold (at least 1): the room the
 // caller's transmit buffer has left, and the local screen's, or in a local
 // call the local screen's alone. No buffer then goes out inside a run,
-// only at its end, just where a SendText of each byte would put it out.
+// only at its end, just where a SendText of each byte would flush it.
 std::size_t RunRoom();
 // The bytes to both sides exactly as a SendText of each byte alone would
 // send them: one carrier test, the whole run to the local screen, then,

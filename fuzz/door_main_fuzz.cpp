@@ -27,6 +27,7 @@
 #include "door/door_main.h"
 #include "doorkit/door_state.h"
 #include "fuzz/models.h"
+#include "testing/command_line.h"
 #include "testing/fake_platform.h"
 
 namespace {

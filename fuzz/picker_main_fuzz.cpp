@@ -25,6 +25,7 @@
 #include "fuzz/models.h"
 #include "picker/picker_main.h"
 #include "platform/codec/dos_name.h"
+#include "testing/command_line.h"
 #include "testing/fake_platform.h"
 
 namespace {

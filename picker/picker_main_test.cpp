@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/io_error.h"
+#include "testing/command_line.h"
 #include "testing/fake_platform.h"
 #include "testing/fresh_records.h"
 #include "testing/picker_texts.h"

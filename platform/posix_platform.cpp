@@ -1,6 +1,7 @@
-// The production binding of posix_platform.h, and the door's one held
-// console output, flushed by every wait and by a restore hook on every way
-// out.
+// The production binding of posix_platform.h: the one place that ties the
+// parts to each other (the line to the keyboard, the output order to the
+// line and the local screen), and the door's one held console output,
+// flushed by every wait and by a restore hook on every way out.
 #include "platform/posix_platform.h"
 
 #include <poll.h>
@@ -66,6 +67,7 @@ void BindPosixPlatform() {
   p.environment = &PosixEnvironment();
   p.end = &PosixProcessEnd();
   TheOutputOrder().SetLine(&FossilLine());
+  TieFossilLineToKeyboard(&PosixKeyboard());
   InstallSignalHandling();
 }
 

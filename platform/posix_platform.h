@@ -9,7 +9,9 @@
 namespace platform {
 
 // Holds closed standard streams open on /dev/null, binds the POSIX
-// implementations and installs the run's signal handling. The door then
+// implementations, ties them to each other (the caller's line to the local
+// keyboard, TieFossilLineToKeyboard; the output order to the line) and
+// installs the run's signal handling. The door then
 // starts its keyboard (StartLocalKeyboard, terminal_keyboard.h) and holds
 // its console output (HoldConsoleOutput).
 void BindPosixPlatform();

@@ -116,7 +116,7 @@ class FakeLine : public Line {
   std::optional<uint16_t> initialisedPort;
   bool deinitialised = false;
   // The transmit buffer's size, as the real line's: the send that fills it
-  // puts it out (counted in bufferFlushes), as Flush does.
+  // flushes it (counted in bufferFlushes), as Flush does.
   std::size_t transmitBufferSize = 4096;
   int bufferFlushes = 0;
   std::string sent;                 // every byte given to Send
@@ -256,7 +256,7 @@ class ThrowingEnd : public FakeEnd {
 // Binds a whole fake platform for the lifetime of the object, on top of the
 // in-memory disk, or of other files (the POSIX files where the disk is the
 // point, or a test's own wrapper of a disk), and puts back what was bound
-// before. The command line is set with SetCommandLineText.
+// before. The command line is set with SetCommandLineText (command_line.h).
 class FakePlatform {
  public:
   FakePlatform();

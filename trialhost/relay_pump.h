@@ -47,7 +47,6 @@ class RelayPump {
   void DoorEnded();
   // The door's side is closed and the caller has everything, or has gone.
   bool Drained() const;
-  bool CallerGone() const { return callerGone_; }
 
  private:
   void ReadCaller();

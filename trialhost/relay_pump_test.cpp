@@ -105,7 +105,6 @@ TEST_F(RelayPumpTest, ACallerWhoHangsUpHasItsLastKeysPassedOnThenTheDoorsSideClo
   caller_.Send("last keys");
   caller_.HangUp();
   EXPECT_TRUE(ServeUntil(pump, [&] { return DoorHas("last keysEOF"); })) << atDoor_;
-  EXPECT_TRUE(pump.CallerGone());
   EXPECT_TRUE(pump.Drained());
 }
 
@@ -120,7 +119,6 @@ TEST_F(RelayPumpTest, WhatAnEndedDoorWroteReachesTheCaller) {
   for (std::size_t i = 0; i < farewell.size(); ++i) shown += "\xe2\x96\x91";
   EXPECT_TRUE(ServeUntil(pump, [&] { return CallerHas(shown) && pump.Drained(); }))
       << atCaller_.size() << " of " << shown.size();
-  EXPECT_FALSE(pump.CallerGone());
 }
 
 TEST_F(RelayPumpTest, ADoorThatConnectsGetsWhatTheCallerTypedMeanwhile) {

@@ -130,7 +130,7 @@ void KeyDecoder::Feed(uint8_t byte, uint64_t nowMs) {
         state_ = State::kGround;
         EmitExtended(scan);
       } else {
-        Settle();
+        EndSequence();
         Ground(byte);
       }
       break;
@@ -144,7 +144,7 @@ void KeyDecoder::Feed(uint8_t byte, uint64_t nowMs) {
       } else if (IsParameterByte(byte) || IsIntermediateByte(byte)) {
         StoreParameter(byte);
       } else {
-        Settle();
+        EndSequence();
         Ground(byte);
       }
       break;
@@ -155,7 +155,7 @@ void KeyDecoder::Feed(uint8_t byte, uint64_t nowMs) {
       } else if (IsFinalByte(byte)) {
         state_ = State::kGround;
       } else {
-        Settle();
+        EndSequence();
         Ground(byte);
       }
       break;
@@ -165,7 +165,7 @@ void KeyDecoder::Feed(uint8_t byte, uint64_t nowMs) {
       } else if (IsParameterByte(byte)) {
         StoreParameter(byte);
       } else {
-        Settle();
+        EndSequence();
         Ground(byte);
       }
       break;
@@ -174,11 +174,11 @@ void KeyDecoder::Feed(uint8_t byte, uint64_t nowMs) {
 }
 
 void KeyDecoder::Expire(uint64_t nowMs) {
-  if (Pending() && nowMs >= deadlineMs_) Settle();
+  if (Pending() && nowMs >= deadlineMs_) EndSequence();
 }
 
 void KeyDecoder::Finish() {
-  if (Pending()) Settle();
+  if (Pending()) EndSequence();
 }
 
 uint8_t KeyDecoder::TakeKey() {
@@ -208,7 +208,7 @@ void KeyDecoder::Ground(uint8_t byte) {
   }
 }
 
-void KeyDecoder::Settle() {
+void KeyDecoder::EndSequence() {
   bool bare = parameterCount_ == 0 && !overlong_;
   switch (state_) {
     case State::kEscape:

@@ -37,12 +37,13 @@ class KeyDecoder {
   static constexpr std::size_t kMaxKeysPerByte = 4;
 
   // Takes one byte read at nowMs; a pending sequence whose time is up is
-  // settled first. Keys beyond the free room are lost: feed only while
+  // ended first. Keys beyond the free room are lost: feed only while
   // Room() is at least kMaxKeysPerByte.
   void Feed(uint8_t byte, uint64_t nowMs);
-  // Settles a pending sequence whose time-out has passed at nowMs.
+  // Ends a pending sequence whose time-out has passed at nowMs, giving
+  // back what its bytes stand for alone.
   void Expire(uint64_t nowMs);
-  // Settles a pending sequence now (the input has ended).
+  // Ends a pending sequence now (the input has ended).
   void Finish();
 
   // A sequence has begun and waits for more bytes until DeadlineMs().
@@ -60,7 +61,8 @@ class KeyDecoder {
   enum class State : uint8_t { kGround, kEscape, kCsi, kCsiBracket, kSs3 };
 
   void Ground(uint8_t byte);
-  void Settle();
+  // Ends the pending sequence as cut short: the keys its bytes give alone.
+  void EndSequence();
   // Keeps a parameter or intermediate byte; a sequence with too many of them
   // is marked overlong and later dropped whole.
   void StoreParameter(uint8_t byte);

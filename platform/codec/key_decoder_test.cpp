@@ -21,7 +21,7 @@ std::string Drain(KeyDecoder& d) {
 }
 
 // Feeds all bytes at one moment, as one read from the terminal, then ends
-// the input so that a pending fragment is settled too.
+// the input so that a pending fragment is ended too.
 std::string Decode(std::string_view bytes) {
   KeyDecoder d;
   std::string keys;

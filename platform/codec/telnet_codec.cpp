@@ -30,8 +30,8 @@ struct Replies {
 // Answering every change is not enough against a peer that flips an option
 // back and forth, or takes our answers for requests: past the budget a
 // change is only recorded.
-void Settle(TelnetOptionState& state, uint8_t& answered, bool wanted, uint8_t yes, uint8_t no,
-            uint8_t option, Replies& replies) {
+void MoveOption(TelnetOptionState& state, uint8_t& answered, bool wanted, uint8_t yes, uint8_t no,
+                uint8_t option, Replies& replies) {
   TelnetOptionState next = wanted ? TelnetOptionState::kEnabled : TelnetOptionState::kDisabled;
   if (state == next) return;
   state = next;
@@ -43,20 +43,20 @@ void Settle(TelnetOptionState& state, uint8_t& answered, bool wanted, uint8_t ye
 void Negotiate(TelnetDecoder& d, uint8_t option, Replies& replies) {
   switch (d.verb) {
     case kTelnetDo:
-      Settle(d.ours[option], d.oursAnswered[option], WeAccept(option), kTelnetWill, kTelnetWont,
-             option, replies);
+      MoveOption(d.ours[option], d.oursAnswered[option], WeAccept(option), kTelnetWill, kTelnetWont,
+                 option, replies);
       break;
     case kTelnetDont:
-      Settle(d.ours[option], d.oursAnswered[option], false, kTelnetWill, kTelnetWont, option,
-             replies);
+      MoveOption(d.ours[option], d.oursAnswered[option], false, kTelnetWill, kTelnetWont, option,
+                 replies);
       break;
     case kTelnetWill:
-      Settle(d.theirs[option], d.theirsAnswered[option], TheyMay(option), kTelnetDo, kTelnetDont,
-             option, replies);
+      MoveOption(d.theirs[option], d.theirsAnswered[option], TheyMay(option), kTelnetDo,
+                 kTelnetDont, option, replies);
       break;
     default:  // WONT
-      Settle(d.theirs[option], d.theirsAnswered[option], false, kTelnetDo, kTelnetDont, option,
-             replies);
+      MoveOption(d.theirs[option], d.theirsAnswered[option], false, kTelnetDo, kTelnetDont, option,
+                 replies);
       break;
   }
 }

@@ -2,8 +2,8 @@
 //
 // Every status request looks at the carrier: the kit asks once per text or
 // run of a screen and once per poll, so a look costs little, and no answer
-// can be stale. A look or write that finds the line hung up settles the
-// carrier for good.
+// can be stale. A look or write that finds the line hung up takes the
+// carrier as gone for good.
 //
 // The Enter rule (enter_key.h) applies to what every line receives. The
 // kit's look-ahead leaves the byte on the line where the line can look
@@ -23,7 +23,6 @@
 #include <string_view>
 
 #include "platform/codec/enter_key.h"
-#include "platform/devices/terminal_keyboard.h"
 #include "platform/line/line_backend.h"
 #include "platform/line/line_choice.h"
 #include "platform/posix/error_line.h"
@@ -71,9 +70,6 @@ LineBackend* OpenChoice(const LineChoice& choice, std::string& why) {
   return nullptr;
 }
 
-// What a wait for room watches beside the line (WatchWhileTheLineIsBusy).
-BusyLineWatch busyWatch = {nullptr, nullptr};
-
 class FossilDriver final : public Line, public WatchedLine {
  public:
   uint16_t Initialise(uint16_t port) override {
@@ -111,7 +107,7 @@ class FossilDriver final : public Line, public WatchedLine {
     source_ = source;
     localOnly_ = choice.kind == LineChoice::Kind::kNone;
     // A board that uses no line hands its caller over on standard input.
-    PosixKeyboard().SetCallerTypesHere(localOnly_);
+    if (keyboard_ != nullptr) keyboard_->SetCallerTypesHere(localOnly_);
     connectSpeed_ = 0;
     held_ = 0;
     enter_ = EnterKeyRule{};
@@ -119,7 +115,7 @@ class FossilDriver final : public Line, public WatchedLine {
     hungUp_ = false;
     carrierPollMs_ = opened->CarrierPollMs();
     carrier_ = opened->CarrierPresent();
-    opened->WatchWhileBusy(busyWatch.handle != nullptr ? &busyWatch : nullptr);
+    opened->WatchWhileBusy(keyboard_);
     backend_.store(opened);
     if (!hookAdded_) {
       AddRestoreHook(RestoreFossilLine);
@@ -189,7 +185,7 @@ class FossilDriver final : public Line, public WatchedLine {
       if (hungUp_) return 0;
       FlushHeld(-1);
       LineBackend* b = backend_.load();
-      b->Settle();
+      b->ReceiveTaken();
       LookAtCarrier();
       int handle = b->WaitHandle();
       if (!carrier_ || handle < 0) return 0;
@@ -209,7 +205,7 @@ class FossilDriver final : public Line, public WatchedLine {
     LineBackend* b = backend_.load();
     if (b == nullptr) return;
     FlushHeld(-1);
-    b->Settle();
+    b->ReceiveTaken();
   }
 
   int CarrierPollMs() const override {
@@ -227,6 +223,8 @@ class FossilDriver final : public Line, public WatchedLine {
     LineBackend* b = backend_.load();
     return b != nullptr && !hungUp_ && b->HoldsLookedByte();
   }
+
+  void TieTo(LineKeyboard* keyboard) { keyboard_ = keyboard; }
 
   bool HasLiveCaller() const {
     return backend_.load() != nullptr && !localOnly_ && !hungUp_ && carrier_;
@@ -289,7 +287,7 @@ class FossilDriver final : public Line, public WatchedLine {
     LineBackend* b = backend_.exchange(nullptr);
     if (b != nullptr) b->Release();
     held_ = 0;
-    PosixKeyboard().SetCallerTypesHere(false);
+    if (keyboard_ != nullptr) keyboard_->SetCallerTypesHere(false);
   }
 
   std::atomic<LineBackend*> backend_{nullptr};
@@ -307,6 +305,7 @@ class FossilDriver final : public Line, public WatchedLine {
   std::size_t held_ = 0;
   EnterKeyRule enter_;
   bool looked_ = false;  // Peek found the byte Receive takes next
+  LineKeyboard* keyboard_ = nullptr;
 };
 
 FossilDriver driver;
@@ -315,7 +314,7 @@ FossilDriver driver;
 
 Line& FossilLine() { return driver; }
 WatchedLine& FossilLineWatch() { return driver; }
-void WatchWhileTheLineIsBusy(int (*handle)(), void (*ready)()) { busyWatch = {handle, ready}; }
+void TieFossilLineToKeyboard(LineKeyboard* keyboard) { driver.TieTo(keyboard); }
 bool FossilLineHasLiveCaller() { return driver.HasLiveCaller(); }
 void RestoreFossilLine() { driver.Restore(); }
 

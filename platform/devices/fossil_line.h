@@ -22,22 +22,22 @@
 
 #include <cstddef>
 
+#include "platform/devices/line_keyboard.h"
 #include "platform/devices/watched_line.h"
+#include "platform/line/line_backend.h"
 #include "platform/seam/platform.h"
 
 namespace platform {
-
-// Bytes Send holds before it puts them on the wire by itself.
-constexpr std::size_t kTransmitBufferSize = 4096;
 
 Line& FossilLine();
 
 // The line as the wait between polls watches it.
 WatchedLine& FossilLineWatch();
-// What every wait for room on a busy line watches beside it, for the rest
-// of the run (the local keyboard: handle gives its descriptor or -1, ready
-// takes what was typed). The end-of-run flush watches nothing.
-void WatchWhileTheLineIsBusy(int (*handle)(), void (*ready)());
+// The local keyboard the line works with for the rest of the run (the
+// binding's, posix_platform.cpp): a `none` line's caller types on it, and
+// every wait for room on a busy line watches its type-ahead. The end-of-run
+// flush watches nothing. Untied, the line touches no keyboard.
+void TieFossilLineToKeyboard(LineKeyboard* keyboard);
 // A caller is on the line now: it is open, not a `none` line, and its
 // carrier has not been seen to drop.
 bool FossilLineHasLiveCaller();

@@ -64,7 +64,7 @@ TEST_F(FossilSocketTest, PeekAnswersTheWaitingByteWithoutTakingIt) {
   EXPECT_EQ(line.Receive(kPort), 0xFF);
   EXPECT_FALSE(FossilLineWatch().HoldsInput());
   EXPECT_EQ(line.Peek(kPort), 0xFFFF);
-  // Once the line settles before a wait, the byte taken is off the socket.
+  // Once the line receives what was taken before a wait, the byte taken is off the socket.
   line.Flush();
   EXPECT_EQ(poll(&wait, 1, 0), 0);
 }

@@ -1,5 +1,5 @@
 // The wait between the kit's polls on POSIX: it is given the owner of the
-// output order, which puts out the held output first, and the keyboard and
+// output order, which flushes the held output first, and the keyboard and
 // the line it watches, and blocks in poll() on their descriptors.
 // PosixWait() is the run's one, over the run's output order
 // (output_order.h), the local keyboard (terminal_keyboard.h) and the FOSSIL
@@ -25,7 +25,7 @@ class InputWait final : public Wait {
   InputWait(OutputOrder& order, TerminalKeyboard& keyboard, WatchedLine& line)
       : order_(order), keyboard_(keyboard), line_(line) {}
 
-  // Puts out the local screen's and the line's held bytes, in that order,
+  // Flushes the local screen's and the line's held bytes, in that order,
   // then returns at once when a
   // key or a received byte is already held; else blocks until either
   // descriptor has input or hangs up, at most maxMs (Wait::kNoTimeLimit:

@@ -1,4 +1,4 @@
-// Tests of the wait between polls: it puts out the console output and the
+// Tests of the wait between polls: it flushes the console output and the
 // line first, ends early on input from the keyboard or the line and
 // otherwise lasts its time. Bounds are loose: a wait lasts at least its
 // time, and "early" means well within a generous limit.
@@ -94,7 +94,7 @@ class InputWaitTest : public testing::Test {
 TEST_F(InputWaitTest, WaitLastsItsTimeWithoutInput) {
   uint64_t elapsed = TimedWait(kShortWaitMs);
   EXPECT_GE(elapsed, kShortWaitMs - 1);
-  EXPECT_EQ(screen.writes, 1) << "a wait puts the held console output out first";
+  EXPECT_EQ(screen.writes, 1) << "a wait flushes the held console output first";
   EXPECT_EQ(line.flushes, 1) << "a wait puts the line's held bytes on the wire first";
 }
 

@@ -10,7 +10,6 @@
 #include <climits>
 #include <cstdlib>
 
-#include "platform/devices/fossil_line.h"
 #include "platform/posix/local_charset.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/restore_hooks.h"
@@ -28,16 +27,12 @@ constexpr uint8_t kNoKeyScanCode = 0;
 TerminalKeyboard localKeyboard(kStandardInput);
 
 void RestoreLocalKeyboard() { localKeyboard.RestoreMode(); }
-int LocalTypeAheadHandle() { return localKeyboard.TypeAheadHandle(); }
-void TakeLocalTypeAhead() { localKeyboard.TakeTypeAhead(); }
 
 }  // namespace
 
 TerminalKeyboard& PosixKeyboard() { return localKeyboard; }
 
 void StartLocalKeyboard() {
-  // The break key works while the caller's line is full too.
-  WatchWhileTheLineIsBusy(LocalTypeAheadHandle, TakeLocalTypeAhead);
   if (!localKeyboard.StartRawMode()) return;
   localKeyboard.TakeUtf8(LocalTerminalSpeaksUtf8(kStandardInput));
   AddRestoreHook(RestoreLocalKeyboard);

@@ -30,11 +30,12 @@
 #include "platform/codec/cp437.h"
 #include "platform/codec/enter_key.h"
 #include "platform/codec/key_decoder.h"
+#include "platform/devices/line_keyboard.h"
 #include "platform/seam/platform.h"
 
 namespace platform {
 
-class TerminalKeyboard : public Keyboard {
+class TerminalKeyboard : public Keyboard, public LineKeyboard {
  public:
   explicit TerminalKeyboard(int fd) : fd_(fd) {}
 
@@ -46,7 +47,7 @@ class TerminalKeyboard : public Keyboard {
   // and the input is read a byte at a time and, right behind Enter, not
   // at all until a key is read, so what the kit never took stays for the
   // board.
-  void SetCallerTypesHere(bool caller) {
+  void SetCallerTypesHere(bool caller) override {
     callerTypesHere_ = caller;
     enter_ = EnterKeyRule{};
   }
@@ -67,10 +68,10 @@ class TerminalKeyboard : public Keyboard {
   // caller types here, whose type-ahead is the board's); and the read of
   // what was typed, which holds the keys for the kit and ends the run on
   // the break key.
-  int TypeAheadHandle() const;
-  void TakeTypeAhead() { Fill(0); }
+  int TypeAheadHandle() const override;
+  void TakeTypeAhead() override { Fill(0); }
   bool HoldsKey() const { return decoder_.HasKey() || noKeyScanHeld_; }
-  // How long a wait may last before a pending Escape must be settled, or -1
+  // How long a wait may last before a pending Escape must be ended, or -1
   // when no sequence is pending.
   int PendingLimitMs(uint64_t nowMs) const;
 

@@ -12,15 +12,14 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/devices/line_keyboard.h"
+
 namespace platform {
 
-// What a write that waits for room on a busy line watches beside it: the
-// local keyboard, so that its break key ends the run while the caller takes
-// nothing, and the keys typed meanwhile are held for the kit.
-struct BusyLineWatch {
-  int (*handle)();  // the descriptor to watch, -1 while there is nothing to
-  void (*ready)();  // it has input or hung up; may end the run
-};
+// Bytes the FOSSIL stand-in's Send holds before they go on the wire by
+// themselves: the most a backend's WriteAll is handed at once while a
+// screen goes out.
+constexpr std::size_t kTransmitBufferSize = 4096;
 
 // What a look at the next received byte found.
 struct LineLook {
@@ -40,10 +39,10 @@ class LineBackend {
   virtual LineLook Look() = 0;
   // Takes the byte the last Look gave.
   virtual void Take() = 0;
-  // Gives the descriptor the bytes taken since the last time, where taking
+  // Receives for good the bytes taken since the last time, where taking
   // only marked them (a socket, whose look is a peek): before every wait,
   // so the wait does not wake on them, and at the end. Async-signal-safe.
-  virtual void Settle() = 0;
+  virtual void ReceiveTaken() = 0;
   // Whether Look leaves the byte on the descriptor (a socket) rather than
   // holding it (a terminal).
   virtual bool LooksWithoutTaking() const = 0;
@@ -58,9 +57,11 @@ class LineBackend {
   // maxWaitMs for each wait, or without limit when it is negative); false
   // when the line hung up or the wait ran out.
   virtual bool WriteAll(const uint8_t* bytes, std::size_t size, int maxWaitMs) = 0;
-  // From now on every wait for room in WriteAll also watches `watch`
-  // (nullptr: nothing else).
-  virtual void WatchWhileBusy(const BusyLineWatch* watch) = 0;
+  // From now on every wait for room in WriteAll also watches the local
+  // keyboard's type-ahead (nullptr: nothing else), so that its break key
+  // ends the run while the caller takes nothing, and the keys typed
+  // meanwhile are held for the kit.
+  virtual void WatchWhileBusy(LineKeyboard* keyboard) = 0;
   // Present while the other side is there, and also while received bytes
   // wait unread, so what a caller sent before hanging up is still read.
   virtual bool CarrierPresent() = 0;

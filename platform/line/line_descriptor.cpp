@@ -2,7 +2,7 @@
 // lines. Sockets use MSG_DONTWAIT and MSG_NOSIGNAL, so an inherited socket
 // keeps the flags the board gave it and a write to a closed peer never
 // raises SIGPIPE; a socket is looked at with MSG_PEEK, a window at a time,
-// and what the kit took is received for good when the line settles;
+// and what the kit took is received for good before every wait and at the end;
 // terminals are asked with poll before one byte is read.
 #include "platform/line/line_descriptor.h"
 
@@ -36,7 +36,7 @@ void DescriptorLine::Attach(int fd, bool socket, bool owned) {
 
 void DescriptorLine::Detach() {
   if (fd_ < 0) return;
-  Settle();
+  ReceiveTaken();
   if (owned_) close(fd_);
   fd_ = -1;
 }
@@ -66,10 +66,10 @@ void DescriptorLine::Take() {
   }
 }
 
-void DescriptorLine::Settle() {
+void DescriptorLine::ReceiveTaken() {
   if (!socket_ || taken_ == 0 || fd_ < 0) return;
-  // Marked first, so a signal handler that settles meanwhile receives
-  // nothing twice.
+  // Marked first, so that a signal handler running this meanwhile takes
+  // nothing off the socket twice.
   std::size_t count = taken_;
   taken_ = 0;
   uint8_t drop[kWindow];
@@ -86,7 +86,7 @@ void DescriptorLine::Settle() {
 
 LineLook DescriptorLine::PeekSocket() {
   // Everything peeked was taken: hand it over, then look at what follows.
-  Settle();
+  ReceiveTaken();
   for (;;) {
     ssize_t n = recv(fd_, window_, kWindow, MSG_PEEK | MSG_DONTWAIT);
     if (n > 0) {
@@ -121,9 +121,9 @@ LineLook DescriptorLine::ReadTerminalByte() {
 }
 
 bool DescriptorLine::InputWaiting() {
-  if (taken_ < end_ || held_) return true;
+  if (LookedAtUntaken()) return true;
   // The socket's count would include the bytes taken but not yet received.
-  Settle();
+  ReceiveTaken();
   int count = 0;
   return ioctl(fd_, FIONREAD, &count) == 0 && count > 0;
 }
@@ -145,13 +145,14 @@ bool DescriptorLine::WriteAll(const uint8_t* bytes, std::size_t size, int maxWai
     for (;;) {
       int slice = maxWaitMs < 0 ? kWriteWaitSliceMs : maxWaitMs - waited;
       if (slice > kWriteWaitSliceMs) slice = kWriteWaitSliceMs;
-      const BusyLineWatch* watch = busyWatch_;
+      LineKeyboard* watch = busyWatch_;
       // poll passes over a negative descriptor.
-      pollfd p[2] = {{fd_, POLLOUT, 0}, {watch != nullptr ? watch->handle() : -1, POLLIN, 0}};
+      pollfd p[2] = {{fd_, POLLOUT, 0},
+                     {watch != nullptr ? watch->TypeAheadHandle() : -1, POLLIN, 0}};
       int ready = poll(p, 2, slice);
       if (ready < 0 && errno == EINTR) continue;
       if (ready < 0) return false;
-      if (p[1].revents != 0) watch->ready();
+      if (p[1].revents != 0) watch->TakeTypeAhead();
       if (p[0].revents != 0) {
         if ((p[0].revents & kGone) && !(p[0].revents & POLLOUT)) return false;
         break;

@@ -12,12 +12,12 @@ class DescriptorLine : public LineBackend {
  public:
   LineLook Look() override;
   void Take() override;
-  void Settle() override;
+  void ReceiveTaken() override;
   bool LooksWithoutTaking() const override { return socket_; }
   bool InputWaiting() override;
   bool HoldsLookedByte() const override { return held_; }
   bool WriteAll(const uint8_t* bytes, std::size_t size, int maxWaitMs) override;
-  void WatchWhileBusy(const BusyLineWatch* watch) override { busyWatch_ = watch; }
+  void WatchWhileBusy(LineKeyboard* keyboard) override { busyWatch_ = keyboard; }
   int WaitHandle() const override { return fd_; }
 
  protected:
@@ -25,7 +25,11 @@ class DescriptorLine : public LineBackend {
   void Attach(int fd, bool socket, bool owned);
   // The other side closed (a socket's peer, a pseudo-terminal's master).
   bool PeerClosed() const;
-  // Settles and closes the descriptor if the door opened it;
+  // A byte looked at waits untaken, which keeps the carrier present
+  // (CarrierPresent) without a question to the kernel: the kit asks for the
+  // status several times between seeing a key and taking it.
+  bool LookedAtUntaken() const { return taken_ < end_ || held_; }
+  // Receives what was taken and closes the descriptor if the door opened it;
   // async-signal-safe.
   void Detach();
 
@@ -34,7 +38,7 @@ class DescriptorLine : public LineBackend {
   bool owned_ = false;
 
  private:
-  // Bytes one peek looks at. A socket's bytes stay on it until Settle, so
+  // Bytes one peek looks at. A socket's bytes stay on it until ReceiveTaken, so
   // what the kit did not take is still there for the board.
   static constexpr std::size_t kWindow = 512;
 
@@ -42,14 +46,14 @@ class DescriptorLine : public LineBackend {
   LineLook ReadTerminalByte();
 
   // A socket's peeked bytes: [taken_, end_) are not taken yet; [0, taken_)
-  // are taken but still on the socket until Settle.
+  // are taken but still on the socket until ReceiveTaken.
   uint8_t window_[kWindow] = {};
   std::size_t taken_ = 0;
   std::size_t end_ = 0;
   // A terminal's byte of look-ahead.
   bool held_ = false;
   uint8_t heldByte_ = 0;
-  const BusyLineWatch* busyWatch_ = nullptr;
+  LineKeyboard* busyWatch_ = nullptr;
 };
 
 // A descriptor that is open in this process.

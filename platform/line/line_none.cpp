@@ -10,12 +10,12 @@ class NoLine final : public LineBackend {
  public:
   LineLook Look() override { return {}; }
   void Take() override {}
-  void Settle() override {}
+  void ReceiveTaken() override {}
   bool LooksWithoutTaking() const override { return true; }
   bool InputWaiting() override { return false; }
   bool HoldsLookedByte() const override { return false; }
   bool WriteAll(const uint8_t*, std::size_t, int) override { return true; }
-  void WatchWhileBusy(const BusyLineWatch*) override {}
+  void WatchWhileBusy(LineKeyboard*) override {}
   bool CarrierPresent() override { return false; }
   int WaitHandle() const override { return -1; }
   void Release() override {}

@@ -54,6 +54,7 @@ class SerialLine final : public DescriptorLine {
   }
 
   bool CarrierPresent() override {
+    if (LookedAtUntaken()) return true;
     if (!modemLines_) return !PeerClosed() || InputWaiting();
     int bits = 0;
     return (ioctl(fd_, TIOCMGET, &bits) == 0 && (bits & TIOCM_CAR) != 0) || InputWaiting();

@@ -33,7 +33,7 @@ class SocketLine final : public DescriptorLine {
     saved_ = ApplyKeepalive(fd, KeepaliveFiguresFrom(EnvironmentValue));
     Attach(fd, true, owned);
   }
-  bool CarrierPresent() override { return !PeerClosed() || InputWaiting(); }
+  bool CarrierPresent() override { return LookedAtUntaken() || !PeerClosed() || InputWaiting(); }
   void Release() override {
     if (fd_ >= 0) RestoreKeepalive(fd_, saved_);
     Detach();

@@ -11,8 +11,10 @@
 namespace platform {
 namespace {
 
-// Bytes handed to the transport in one go.
-constexpr std::size_t kChunk = 512;
+// Data bytes encoded for one write to the transport: a whole transmit
+// buffer, so that a full buffer costs the transport one write, as it does
+// on a raw line.
+constexpr std::size_t kChunk = kTransmitBufferSize;
 
 class TelnetLine final : public LineBackend {
  public:
@@ -51,7 +53,7 @@ class TelnetLine final : public LineBackend {
     }
   }
 
-  void Settle() override { transport_->Settle(); }
+  void ReceiveTaken() override { transport_->ReceiveTaken(); }
   bool LooksWithoutTaking() const override { return transport_->LooksWithoutTaking(); }
   bool InputWaiting() override { return held_ || transport_->InputWaiting(); }
   bool HoldsLookedByte() const override { return held_ || transport_->HoldsLookedByte(); }
@@ -67,7 +69,7 @@ class TelnetLine final : public LineBackend {
     return true;
   }
 
-  void WatchWhileBusy(const BusyLineWatch* watch) override { transport_->WatchWhileBusy(watch); }
+  void WatchWhileBusy(LineKeyboard* keyboard) override { transport_->WatchWhileBusy(keyboard); }
   bool CarrierPresent() override { return held_ || transport_->CarrierPresent(); }
   int WaitHandle() const override { return transport_->WaitHandle(); }
   int CarrierPollMs() const override { return transport_->CarrierPollMs(); }

@@ -48,8 +48,8 @@ struct ConsoleGiveUp {
 
 // Forwards every call to the files it wraps, but holds what is written to
 // standard output; every other call on standard output first writes out
-// what is held. The write that fills the buffer puts it out, and a failure
-// met when held bytes go out is the answer of that write, or else of the
+// what is held. The write that fills the buffer flushes it, and a failure
+// met when held bytes are written is the answer of that write, or else of the
 // next one.
 class HeldConsoleFiles final : public ForwardingFiles {
  public:

@@ -152,7 +152,7 @@ TEST(ConsoleOutput, AFailedFlushIsTheAnswerOfTheNextWriteOnly) {
 }
 
 // The room is what the buffer has left for standard output, and a write
-// that fills it puts the buffer out at its end, never before; other
+// that fills it flushes the buffer at its end, never before; other
 // handles hold nothing.
 TEST(ConsoleOutput, TheRoomLeftIsWhatAWriteTakesBeforeTheBufferGoesOut) {
   RecordingFiles inner;

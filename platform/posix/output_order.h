@@ -22,7 +22,7 @@ class OutputOrder {
   // The caller's line that FlushBoth flushes second.
   void SetLine(Line* line) { line_ = line; }
 
-  // Puts the local screen's held bytes out. Async-signal-safe.
+  // Writes the local screen's held bytes. Async-signal-safe.
   void FlushLocalScreen();
   // Asked by the line right before its held bytes go on the wire: puts the
   // local screen's out first, and answers whether the line's may follow

@@ -20,8 +20,6 @@ void SetCommandLine(int argc, char** argv) {
   }
 }
 
-void SetCommandLineText(std::string_view text) { commandLine.assign(text); }
-
 std::string_view CommandLineText() { return commandLine; }
 
 void SetProgramName(std::string_view installedName) { programName.assign(installedName); }

@@ -111,8 +111,8 @@ class Files {
   virtual void ReportFailure(uint16_t /*code*/, std::string_view /*note*/) {}
 
   // How many more bytes Write may be given for h before what these files
-  // hold of h's writes goes out by itself (the door's local screen): the
-  // write that fills the room puts the held bytes out, so a writer that
+  // hold of h's writes is flushed by itself (the door's local screen): the
+  // write that fills the room flushes the held bytes, so a writer that
   // hands over runs no larger sees every flush at the end of a run. At
   // least 1; kNothingHeld where these files hold nothing for h.
   virtual std::size_t WriteRoom(FileHandle h) = 0;
@@ -204,7 +204,7 @@ class Clock {
 class Wait {
  public:
   virtual ~Wait() = default;
-  // Puts out what the console output and the line hold, so the screen and
+  // Flushes what the console output and the line hold, so the screen and
   // the caller see everything first; then returns at once when a key or a
   // received byte is already held, else blocks until the keyboard (or, when
   // watchLine is set, the line) has input or hangs up, or at most maxMs
@@ -227,7 +227,7 @@ class Environment {
   virtual std::string_view Value(const char* name) = 0;
 };
 
-// The end of the run: puts out what the console output and the line hold
+// The end of the run: flushes what the console output and the line hold
 // and restores the terminal and the line (the restore hooks), then exits
 // with the code.
 class ProcessEnd {
@@ -257,7 +257,6 @@ inline Files& TheFiles() { return *ThePlatform().files; }
 // The command line (the arguments behind the program's own name) and the
 // environment.
 void SetCommandLine(int argc, char** argv);
-void SetCommandLineText(std::string_view text);
 std::string_view CommandLineText();
 // The name every diagnostic starts with: the program's installed name
 // ("pelnix-door"), the same whether it runs from the build tree, under its

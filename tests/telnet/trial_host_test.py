@@ -190,6 +190,9 @@ class TrialHostTest(unittest.TestCase):
         # With only a descriptor or two beyond the standard streams, the
         # signal pipe or the listening socket cannot be made: exit code 1
         # with its reason, never a silent 1.
+        with open(program('trialhost'), 'rb') as built:
+            if b'__asan_init' in built.read():
+                self.skipTest('the sanitizers need descriptors of their own at start-up')
         root = tempfile.mkdtemp(prefix='pelnix-telnet-')
         self.addCleanup(shutil.rmtree, root, True)
         for limit in (4, 5):
