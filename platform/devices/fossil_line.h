@@ -22,9 +22,9 @@
 
 #include <cstddef>
 
-#include "platform/devices/line_keyboard.h"
 #include "platform/devices/watched_line.h"
 #include "platform/line/line_backend.h"
+#include "platform/line/line_keyboard.h"
 #include "platform/seam/platform.h"
 
 namespace platform {

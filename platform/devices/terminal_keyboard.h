@@ -30,7 +30,7 @@
 #include "platform/codec/cp437.h"
 #include "platform/codec/enter_key.h"
 #include "platform/codec/key_decoder.h"
-#include "platform/devices/line_keyboard.h"
+#include "platform/line/line_keyboard.h"
 #include "platform/seam/platform.h"
 
 namespace platform {

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/devices/line_keyboard.h"
+#include "platform/line/line_keyboard.h"
 
 namespace platform {
 
