@@ -57,22 +57,22 @@ void CutEndMarker(platform::FileHandle h) {
   SetIoError(TheFiles().Truncate(h, start + static_cast<uint64_t>(marker - tail)));
 }
 
-// Takes the lock. While another program holds it, what the screen and the
-// line hold goes out first, and the door then blocks for the lock in short
-// spells, watching the carrier and the keyboard after each; the lock is
-// taken the moment it is let go, not at the next spell. Where the file
-// system keeps no locks the file goes without them, said once on standard
-// error. False, with the code pending, when the lock is refused otherwise.
+// Takes the lock. While another program holds it the door blocks for it
+// in short spells, taking it the moment it is let go, not at the next
+// spell. Before each spell the platform's wait, asked not to wait at all,
+// puts out what the screen and the line hold and looks at the keyboard and
+// the line, so the line learns of a hang-up since its last look (it does
+// not look again on its own between waits); whileWaiting then watches the
+// carrier. Where the file system keeps no locks the file goes without them,
+// said once on standard error. False, with the code pending, when the lock
+// is refused otherwise.
 bool TakeLock(EntriesFile& file) {
   if (file.unlocked) return true;
   uint16_t code = TheFiles().TryLock(file.handle);
-  if (code == kLockViolation) {
-    // The line is left out: bytes the caller typed ahead would end every
-    // wait at once.
-    platform::ThePlatform().wait->WaitForInput(0, false);
-    while ((code = TheFiles().LockWithin(file.handle, kLockWatchMs)) == kLockViolation) {
-      if (file.whileWaiting != nullptr) file.whileWaiting();
-    }
+  while (code == kLockViolation) {
+    platform::ThePlatform().wait->WaitForInput(0, true);
+    if (file.whileWaiting != nullptr) file.whileWaiting();
+    code = TheFiles().LockWithin(file.handle, kLockWatchMs);
   }
   if (code == kNoLocks) {
     file.unlocked = true;

@@ -259,11 +259,11 @@ TEST_F(EntriesFileTest, LocksOnlyAroundTheCutAndTheWriteAndSyncsTheEntryAfter) {
   EXPECT_EQ(recorder_.calls, "sync close");
 }
 
-// Another program holds the lock: the first try that finds it held is
-// followed by one wait of the platform's, which puts the screen and the
-// line out and leaves the line out so typed-ahead bytes cannot end it at
-// once; then the door blocks in spells of at most 50 ms, each not ending
-// with the lock followed by the door's watch, until one ends with it.
+// Another program holds the lock: before each spell of blocking for it (of
+// at most 50 ms) comes one look of the platform's wait that does not wait
+// (it puts the screen and the line out, and lets the line see a hang-up),
+// and then the door's watch; the first spell that ends with the lock goes
+// on to the save.
 TEST_F(EntriesFileTest, HeldLockIsWaitedForInSpellsWithAWatchBetween) {
   static int watched;
   watched = 0;
@@ -273,18 +273,18 @@ TEST_F(EntriesFileTest, HeldLockIsWaitedForInSpellsWithAWatchBetween) {
   recorder_.lockAnswers = {33};
   recorder_.waitAnswers = {33, 33};
   OpenEntriesFile(file);
-  EXPECT_EQ(fake_.wait.waits, 1);
-  EXPECT_EQ(watched, 2);
+  EXPECT_EQ(fake_.wait.waits, 3);
+  EXPECT_EQ(watched, 3);
   recorder_.lockAnswers = {33};
   recorder_.waitAnswers = {33, 33, 33};
   recorder_.calls.clear();
   AppendEntry(file, ShortText("abc"));
   EXPECT_EQ(recorder_.calls,
             "trylock lockwithin lockwithin lockwithin lockwithin write unlock sync");
-  EXPECT_EQ(fake_.wait.waits, 2);
-  EXPECT_EQ(fake_.wait.maxMsAsked, (std::vector<uint32_t>{0, 0}));
-  EXPECT_FALSE(fake_.wait.lastWatchedLine);
-  EXPECT_EQ(watched, 5);
+  EXPECT_EQ(fake_.wait.waits, 7);
+  EXPECT_EQ(fake_.wait.maxMsAsked, std::vector<uint32_t>(7, 0)) << "a look must not wait";
+  EXPECT_TRUE(fake_.wait.lastWatchedLine);
+  EXPECT_EQ(watched, 7);
   EXPECT_EQ(recorder_.waitedMs, std::vector<uint32_t>(7, 50));
   EXPECT_EQ(PendingIoError, 0);
   EXPECT_EQ(Stored(), "old\r\nabc\r\n");

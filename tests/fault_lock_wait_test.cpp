@@ -3,7 +3,8 @@
 // the caller pressed Enter. The test waits until the kernel lists the door
 // as blocked for the lock; the caller's hang-up then ends the run with the
 // hang-up message and exit code 0, the break key at the local keyboard with
-// 255, and in neither case is anything saved.
+// 255, and in neither case is anything saved. The hang-up comes whenever
+// the test gets to it, before or after the door's first look at the line.
 #include <gtest/gtest.h>
 
 #include <optional>
