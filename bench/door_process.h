@@ -68,6 +68,12 @@ class DoorProcess {
   // caller's side closed.
   bool WaitUntil(const std::function<bool()>& done, Clock::time_point deadline);
   const std::string& Caller() const { return caller_; }
+  // The caller's side, for a benchmark that waits on many programs at once
+  // and then reads the ones it found readable with ReadCaller; -1 once it
+  // was found closed.
+  int CallerFd() const { return caller_fd_; }
+  // Reads what the caller's side holds now, without waiting.
+  void ReadCaller() { Pump(0); }
   // What the console received so far: a copy, as its reader goes on adding.
   std::string Console() const;
   // Whether the program has not ended.

@@ -82,6 +82,7 @@ out="$build/last-run.md"
   "$bin/screen_bench" "$bin" --base "$base/build/bin/door" "${quick[@]}"
   "$bin/echo_bench" "$bin" "${quick[@]}"
   "$bin/picker_bench" "$bin" "${quick[@]}"
+  "$bin/save_bench" "$bin" "${quick[@]}"
 } | tee "$out"
 
 missed="$(grep -c '| missed  |$' "$out" || true)"

@@ -11,10 +11,14 @@
 // holds the lock, makes sure the name still leads to the file it has open,
 // and otherwise opens the name again and saves there.
 //
-// The lock is tried rather than waited for: a program that holds it for long
-// (or for ever) must not hold the caller's screen in the transmit buffer or
-// keep a hang-up from being noticed, so between two tries the platform's
-// wait flushes all output and the door watches the carrier.
+// The lock is held only for what must not interleave with another node:
+// the check of the name, the end-marker cut and the write. The sync comes
+// after it is let go, so nodes that save together sync together rather
+// than one after another. A program that holds the lock for long (or for
+// ever) must not hold the caller's screen in the transmit buffer or keep a
+// hang-up from being noticed: before the door blocks for the lock all
+// output goes out, and the blocking is cut into short spells between which
+// the door watches the carrier and the keyboard.
 #include "common/entries_file.h"
 
 #include <algorithm>
@@ -32,9 +36,10 @@ constexpr uint64_t kEndMarkerWindow = 128;
 // keeps none.
 constexpr uint16_t kLockViolation = platform::kDosLockViolation;
 constexpr uint16_t kNoLocks = platform::kDosNotSupported;
-// The wait between two tries of a lock that another holds; it also bounds
-// how late a hang-up meanwhile is seen.
-constexpr uint32_t kLockRetryMs = 50;
+// The longest spell of blocking for a lock that another holds before the
+// door looks at the carrier and the keyboard: it bounds how late a hang-up
+// or the break key is seen meanwhile, not how late the lock is taken.
+constexpr uint32_t kLockWatchMs = 50;
 
 using platform::TheFiles;
 
@@ -53,50 +58,81 @@ void CutEndMarker(platform::FileHandle h) {
   SetIoError(TheFiles().Truncate(h, start + static_cast<uint64_t>(marker - tail)));
 }
 
-// Writes the line at the file's present end and puts it on the disk; undoes
-// a write that stores less or does not reach the disk, so that the caller
-// is told of a saved entry only when it is there.
-void WriteAtEnd(platform::FileHandle h, const uint8_t* line, std::size_t size) {
-  platform::SizeResult length = TheFiles().Size(h);
-  if (length.code != 0) return SetIoError(length.code);
-  if (uint16_t code = TheFiles().Seek(h, length.size); code != 0) return SetIoError(code);
-  platform::IoResult wrote = TheFiles().Write(h, line, size);
-  uint16_t code = wrote.code != 0 ? wrote.code : (wrote.count == size ? 0 : platform::kDosDiskFull);
-  if (code == 0) code = TheFiles().Sync(h);
-  if (code == 0) return;
-  TheFiles().Truncate(h, length.size);
-  SetIoError(code);
-}
-
-// Takes the lock, trying again while another program holds it: each wait
-// first flushes what the screen and the line hold, and whileWaiting then
-// watches the carrier. Where the file system keeps no locks the file goes
-// without them, said once on standard error. False, with the code pending,
-// when the lock is refused otherwise.
+// Takes the lock. While another program holds it the door blocks for it
+// in short spells, taking it the moment it is let go, not at the next
+// spell. Before each spell the platform's wait, asked not to wait at all,
+// puts out what the screen and the line hold and looks at the keyboard and
+// the line, so the line learns of a hang-up since its last look (it does
+// not look again on its own between waits); whileWaiting then watches the
+// carrier. Where the file system keeps no locks the file goes without them,
+// said once on standard error. False, with the code pending, when the lock
+// is refused otherwise.
 bool TakeLock(EntriesFile& file) {
   if (file.unlocked) return true;
-  for (;;) {
-    uint16_t code = TheFiles().TryLock(file.handle);
-    if (code == 0) return true;
-    if (code == kNoLocks) {
-      file.unlocked = true;
-      TheFiles().ReportFailure(kNoLocks, "saves are not locked");
-      return true;
-    }
-    if (code != kLockViolation) {
-      SetIoError(code);
-      return false;
-    }
-    // The line is left out: bytes the caller typed ahead would end every
-    // wait at once.
-    platform::ThePlatform().wait->WaitForInput(kLockRetryMs, false);
+  uint16_t code = TheFiles().TryLock(file.handle);
+  while (code == kLockViolation) {
+    platform::ThePlatform().wait->WaitForInput(0, true);
     if (file.whileWaiting != nullptr) file.whileWaiting();
+    code = TheFiles().LockWithin(file.handle, kLockWatchMs);
   }
+  if (code == kNoLocks) {
+    file.unlocked = true;
+    TheFiles().ReportFailure(kNoLocks, "saves are not locked");
+    return true;
+  }
+  if (code != 0) {
+    SetIoError(code);
+    return false;
+  }
+  return true;
 }
 
 void ReleaseLock(const EntriesFile& file) {
   // A release that fails still ends with the handle, at the close.
   if (!file.unlocked) TheFiles().Unlock(file.handle);
+}
+
+// Whether the file the name leads to still ends with exactly this line at
+// this offset: nothing was saved behind it and nobody cut it.
+bool EndsWithLine(const EntriesFile& file, uint64_t offset, const uint8_t* line, std::size_t size) {
+  if (TheFiles().CheckName(file.handle, file.name.View()) != platform::NameCheck::kSameFile) {
+    return false;
+  }
+  platform::SizeResult length = TheFiles().Size(file.handle);
+  if (length.code != 0 || length.size != offset + size) return false;
+  if (TheFiles().Seek(file.handle, offset) != 0) return false;
+  uint8_t stored[ShortText::kMaxLength + 2];
+  platform::IoResult got = TheFiles().Read(file.handle, stored, size);
+  return got.code == 0 && got.count == size && std::memcmp(stored, line, size) == 0;
+}
+
+// Writes the line at the file's present end under the lock, which the
+// caller holds and this lets go; a write that stores less is cut back off
+// at once. The sync comes after the release, so that the syncs of nodes
+// saving together overlap. One that fails takes the lock again and cuts
+// the line off only while it is still the last thing in the file the name
+// leads to; an entry that others saved behind, or a file that was replaced
+// meanwhile, keeps it. Either way the sync's code is pending, and the caller
+// is told of a saved entry only when it is on the disk.
+void WriteAtEnd(EntriesFile& file, const uint8_t* line, std::size_t size) {
+  platform::SizeResult length = TheFiles().Size(file.handle);
+  uint16_t code = length.code;
+  if (code == 0) code = TheFiles().Seek(file.handle, length.size);
+  if (code != 0) {
+    ReleaseLock(file);
+    return SetIoError(code);
+  }
+  platform::IoResult wrote = TheFiles().Write(file.handle, line, size);
+  code = wrote.code != 0 ? wrote.code : (wrote.count == size ? 0 : 101);
+  if (code != 0) TheFiles().Truncate(file.handle, length.size);
+  ReleaseLock(file);
+  if (code == 0) code = TheFiles().Sync(file.handle);
+  if (code == 0) return;
+  if (wrote.code == 0 && wrote.count == size && TakeLock(file)) {
+    if (EndsWithLine(file, length.size, line, size)) TheFiles().Truncate(file.handle, length.size);
+    ReleaseLock(file);
+  }
+  SetIoError(code);
 }
 
 // Opens the name for reading and writing, as the appending open does.
@@ -176,8 +212,7 @@ void AppendEntry(EntriesFile& file, const ShortText& entry) {
     platform::IoResult wrote = TheFiles().Write(file.handle, line, size);
     return SetIoError(wrote.code);
   }
-  WriteAtEnd(file.handle, line, size);
-  ReleaseLock(file);
+  WriteAtEnd(file, line, size);
 }
 
 void CloseEntriesFile(EntriesFile& file) {

@@ -1,11 +1,12 @@
 // Tests of the entries file: the end-marker cut on every open, entries that
-// land whole at the true end while other nodes append, full-disk writes and
-// failed syncs that leave the file as it was, the lock held only around the
-// cut and the write, tried again with the platform's wait while another
-// holds it, a file system without locks, and a file replaced or removed
-// under its name before the save. On
-// the fake platform's in-memory disk, but for another node's lock, a device
-// and a replaced file, where the real disk is the point.
+// land whole at the true end while other nodes append, full-disk writes that
+// leave the file as it was, the lock held only around the cut and the write
+// with the sync after it, failed syncs cut back only while the entry is
+// still the file's last line, blocking in spells with a watch between them
+// while another holds the lock, a file system without locks, and a file
+// replaced or removed under its name before the save. On the fake
+// platform's in-memory disk, but for another node's lock, a device, a
+// replaced file and a failed sync, where the real disk is the point.
 #include "common/entries_file.h"
 
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "common/io_error.h"
@@ -29,9 +31,9 @@ namespace fs = std::filesystem;
 using platform::FileHandle;
 
 // Forwards to the files it wraps and notes the calls that matter for sharing
-// the file: where the lock is tried and released, every write, sync, close.
-// TryLock gives the scripted answers first, and Sync fails while syncCode is
-// set.
+// the file: where the lock is tried, waited for and released, every write,
+// sync, close. TryLock and LockWithin give their scripted answers first;
+// Sync runs beforeSync, then fails while syncCode is set.
 class RecordingFiles : public platform::ForwardingFiles {
  public:
   using ForwardingFiles::ForwardingFiles;
@@ -54,17 +56,29 @@ class RecordingFiles : public platform::ForwardingFiles {
     lockAnswers.pop_front();
     return answer;
   }
+  uint16_t LockWithin(FileHandle h, uint32_t maxMs) override {
+    Note("lockwithin");
+    waitedMs.push_back(maxMs);
+    if (waitAnswers.empty()) return ForwardingFiles::LockWithin(h, maxMs);
+    uint16_t answer = waitAnswers.front();
+    waitAnswers.pop_front();
+    return answer;
+  }
   uint16_t Unlock(FileHandle h) override {
     Note("unlock");
     return ForwardingFiles::Unlock(h);
   }
   uint16_t Sync(FileHandle h) override {
     Note("sync");
+    if (beforeSync) beforeSync();
     return syncCode != 0 ? syncCode : ForwardingFiles::Sync(h);
   }
 
   std::string calls;
   std::deque<uint16_t> lockAnswers;
+  std::deque<uint16_t> waitAnswers;
+  std::vector<uint32_t> waitedMs;
+  std::function<void()> beforeSync;
   uint16_t syncCode = 0;
 
  private:
@@ -222,56 +236,51 @@ TEST_F(EntriesFileTest, UseWhileClosedSetsItsCode) {
   EXPECT_EQ(PendingIoError, 103);
 }
 
-// The lock is held around the cut and around the one write of the line and
-// its sync, and released in between, so a caller who types slowly holds up
-// no other node; the entry is on the disk before the save returns, which is
-// before the door says it was saved.
-TEST_F(EntriesFileTest, LocksOnlyAroundTheCutAndTheWriteAndSyncsTheEntryAtOnce) {
+// The lock is held around the cut and around the one write of the line,
+// and released in between, so a caller who types slowly holds up no other
+// node; the sync comes after the release, so nodes saving together do not
+// sync one after another, and before the save returns, which is before the
+// door says it was saved.
+TEST_F(EntriesFileTest, LocksOnlyAroundTheCutAndTheWriteAndSyncsTheEntryAfter) {
   Store("old\r\n\x1A");
   EntriesFile file;
   Open(file);
   EXPECT_EQ(recorder_.calls, "close trylock truncate unlock");
   recorder_.calls.clear();
   AppendEntry(file, ShortText("abc"));
-  EXPECT_EQ(recorder_.calls, "trylock write sync unlock");
+  EXPECT_EQ(recorder_.calls, "trylock write unlock sync");
   recorder_.calls.clear();
   CloseEntriesFile(file);
   EXPECT_EQ(recorder_.calls, "sync close");
 }
 
-// A save that cannot be put on the disk is no save: the line is cut off
-// again and the sync's code is pending.
-TEST_F(EntriesFileTest, FailedSyncUndoesTheEntry) {
-  Store("old\r\n");
-  EntriesFile file;
-  Open(file);
-  recorder_.syncCode = 162;
-  AppendEntry(file, ShortText("abc"));
-  EXPECT_EQ(PendingIoError, 162);
-  EXPECT_EQ(Stored(), "old\r\n");
-}
-
-// Another program holds the lock: every try that finds it held is followed
-// by one wait of the platform's (which flushes the screen and the line
-// first), leaving the line out so typed-ahead bytes cannot end it at once,
-// and then by the door's watch; the first try that gets it goes on.
-TEST_F(EntriesFileTest, HeldLockIsTriedAgainAfterEachWaitAndWatch) {
+// Another program holds the lock: before each spell of blocking for it (of
+// at most 50 ms) comes one look of the platform's wait that does not wait
+// (it puts the screen and the line out, and lets the line see a hang-up),
+// and then the door's watch; the first spell that ends with the lock goes
+// on to the save.
+TEST_F(EntriesFileTest, HeldLockIsWaitedForInSpellsWithAWatchBetween) {
   static int watched;
   watched = 0;
   Store("old\r\n");
   EntriesFile file;
   NameEntriesFile(file, ShortText(path_), [] { ++watched; });
-  recorder_.lockAnswers = {33, 33};
+  recorder_.lockAnswers = {33};
+  recorder_.waitAnswers = {33, 33};
   OpenEntriesFile(file);
-  EXPECT_EQ(fake_.wait.waits, 2);
-  EXPECT_EQ(watched, 2);
-  recorder_.lockAnswers = {33, 33, 33};
+  EXPECT_EQ(fake_.wait.waits, 3);
+  EXPECT_EQ(watched, 3);
+  recorder_.lockAnswers = {33};
+  recorder_.waitAnswers = {33, 33, 33};
   recorder_.calls.clear();
   AppendEntry(file, ShortText("abc"));
-  EXPECT_EQ(recorder_.calls, "trylock trylock trylock trylock write sync unlock");
-  EXPECT_EQ(fake_.wait.waits, 5);
-  EXPECT_EQ(watched, 5);
-  EXPECT_FALSE(fake_.wait.lastWatchedLine);
+  EXPECT_EQ(recorder_.calls,
+            "trylock lockwithin lockwithin lockwithin lockwithin write unlock sync");
+  EXPECT_EQ(fake_.wait.waits, 7);
+  EXPECT_EQ(fake_.wait.maxMsAsked, std::vector<uint32_t>(7, 0)) << "a look must not wait";
+  EXPECT_TRUE(fake_.wait.lastWatchedLine);
+  EXPECT_EQ(watched, 7);
+  EXPECT_EQ(recorder_.waitedMs, std::vector<uint32_t>(7, 50));
   EXPECT_EQ(PendingIoError, 0);
   EXPECT_EQ(Stored(), "old\r\nabc\r\n");
 }
@@ -300,34 +309,98 @@ TEST_F(EntriesFileTest, LockRefusals) {
 }
 
 // Another node holds the real lock (the open file description's, on a
-// handle of its own) while it writes: the entry waits for it and then goes
-// behind what that node wrote. The other node finishes during the door's
-// third wait.
+// handle of its own) while it writes: the door blocks for it and then puts
+// the entry behind what that node wrote. The other node finishes at the
+// door's first watch, so the door is not past the lock before then.
 TEST_F(EntriesFileOnDiskTest, EntryWaitsForAnotherNodesLock) {
   dir_.Write("pelnix.dat", "old\r\n");
+  static std::function<void()> watch;
+  int watches = 0;
+  std::string seen;
+  int other = -1;
+  watch = [&] {
+    if (++watches > 1) return;
+    seen = dir_.Read("pelnix.dat");
+    ASSERT_EQ(write(other, "theirs\r\n", 8), 8);
+    struct flock whole {};
+    whole.l_type = F_UNLCK;
+    fcntl(other, F_OFD_SETLK, &whole);
+  };
   EntriesFile file;
-  OpenAt(file, path_);
-  int other = open(path_.c_str(), O_WRONLY | O_APPEND);
+  NameEntriesFile(file, ShortText(path_), [] { watch(); });
+  OpenEntriesFile(file);
+  other = open(path_.c_str(), O_WRONLY | O_APPEND);
   ASSERT_GE(other, 0);
   struct flock whole {};
   whole.l_type = F_WRLCK;
   ASSERT_EQ(fcntl(other, F_OFD_SETLK, &whole), 0);
-  int waits = 0;
-  std::string seen;
-  fake_.wait.onWait = [&] {
-    if (++waits < 3) return;
-    if (waits == 3) seen = dir_.Read("pelnix.dat");
-    ASSERT_EQ(write(other, "theirs\r\n", 8), 8);
-    whole.l_type = F_UNLCK;
-    fcntl(other, F_OFD_SETLK, &whole);
-  };
   AppendEntry(file, ShortText("mine"));
   close(other);
-  EXPECT_EQ(waits, 3);
+  EXPECT_GE(watches, 1);
   EXPECT_EQ(seen, "old\r\n") << "written while another node held the lock";
   CloseEntriesFile(file);
   EXPECT_EQ(PendingIoError, 0);
   EXPECT_EQ(dir_.Read("pelnix.dat"), "old\r\ntheirs\r\nmine\r\n");
+  watch = nullptr;
+}
+
+// A save that cannot be put on the disk is no save, and its sync's code is
+// pending. The sync comes after the lock was let go, so the line is cut
+// off again only while it is still the last thing in the file the name
+// leads to; whatever another program did meanwhile is kept.
+TEST_F(EntriesFileOnDiskTest, FailedSyncCutsTheEntryOnlyWhileItIsStillLast) {
+  struct Case {
+    const char* what;
+    std::function<void(platform::TempDir&, const std::string&)> meanwhile;
+    std::string after;     // pelnix.dat
+    std::string oldAfter;  // the file the door opened, where the name leads elsewhere now
+  };
+  const Case kCases[] = {
+      {"nothing happened: the entry is cut off", nullptr, "old\r\n", ""},
+      {"another node saved behind it: both stay",
+       [](platform::TempDir& dir, const std::string& path) {
+         dir.Write("pelnix.dat", dir.Read("pelnix.dat") + "theirs\r\n");
+         (void)path;
+       },
+       "old\r\nmine\r\ntheirs\r\n", ""},
+      {"the file was replaced: the new one and the old one stay",
+       [](platform::TempDir& dir, const std::string& path) {
+         fs::rename(path, dir.PathOf("was.dat"));
+         fs::rename(dir.Write("new.dat", "new\r\n"), path);
+       },
+       "new\r\n", "old\r\nmine\r\n"},
+      {"the file was cut short: nothing is cut further",
+       [](platform::TempDir& dir, const std::string& path) {
+         (void)path;
+         dir.Write("pelnix.dat", "old\r\nmi");
+       },
+       "old\r\nmi", ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    PendingIoError = 0;
+    dir_.Write("pelnix.dat", "old\r\n");
+    EntriesFile file;
+    OpenAt(file, path_);
+    recorder_.syncCode = 162;
+    recorder_.beforeSync = [&] {
+      if (c.meanwhile) c.meanwhile(dir_, path_);
+    };
+    recorder_.calls.clear();
+    AppendEntry(file, ShortText("mine"));
+    recorder_.syncCode = 0;
+    recorder_.beforeSync = nullptr;
+    EXPECT_EQ(PendingIoError, 162);
+    EXPECT_TRUE(recorder_.calls.starts_with("trylock write unlock sync trylock"))
+        << recorder_.calls;
+    EXPECT_TRUE(recorder_.calls.ends_with("unlock")) << recorder_.calls;
+    EXPECT_EQ(dir_.Read("pelnix.dat"), c.after);
+    if (!c.oldAfter.empty()) {
+      EXPECT_EQ(dir_.Read("was.dat"), c.oldAfter);
+    }
+    PendingIoError = 0;
+    CloseEntriesFile(file);
+  }
 }
 
 TEST_F(EntriesFileOnDiskTest, DeviceIsWrittenWithoutCutOrLock) {
@@ -354,10 +427,10 @@ TEST_F(EntriesFileOnDiskTest, EntryGoesIntoTheFileThatReplacedTheOpenOne) {
     std::string after;
   };
   const Case kCases[] = {
-      {"a rewritten file", "one\r\n", "trylock unlock close trylock write sync unlock",
+      {"a rewritten file", "one\r\n", "trylock unlock close trylock write unlock sync",
        "one\r\nmine\r\n"},
       {"one with an end marker", "one\r\n\x1a tail",
-       "trylock unlock close trylock truncate write sync unlock", "one\r\nmine\r\n"},
+       "trylock unlock close trylock truncate write unlock sync", "one\r\nmine\r\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);

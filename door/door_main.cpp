@@ -36,10 +36,10 @@ ShortText EntryText;
 
 ShortText DoorFileName(const char* name) { return ParamText(4) + ShortText(name); }
 
-// Between two tries of the entries file's lock while another program holds
-// it: the keyboard test watches the carrier, so a caller who hangs up ends
-// the run as anywhere else, and it notes a local input that has ended
-// (standard input at its end), which would otherwise end every wait at once.
+// Between two spells of blocking for the entries file's lock while another
+// program holds it: the keyboard test takes in the local keys, so the break
+// key ends the run, and watches the carrier, so a caller who hangs up ends
+// it as anywhere else.
 void WhileEntriesLocked() { LocalKeyWaiting(); }
 
 void ReadControlFile() {

@@ -31,7 +31,9 @@ const std::string kDir = "/door/";
 
 // The in-memory disk, with a lock that another program takes after the
 // first `freeTries` tries, and a note of what the caller had been sent when
-// the entries file was synced.
+// the entries file was synced. A spell of blocking for the held lock moves
+// the fake clock on by its length, and ends the run once the clock is far
+// past the test's hang-up, which was missed then.
 class SharedDisk : public platform::ForwardingFiles {
  public:
   using ForwardingFiles::ForwardingFiles;
@@ -40,6 +42,11 @@ class SharedDisk : public platform::ForwardingFiles {
     if (tries_++ < freeTries_) return ForwardingFiles::TryLock(h);
     ++busyAnswers;
     return 33;
+  }
+  uint16_t LockWithin(platform::FileHandle h, uint32_t maxMs) override {
+    if (clock != nullptr) clock->Advance(maxMs);
+    if (clock != nullptr && clock->monotonicMs > 60000) platform::ThePlatform().end->End(254);
+    return TryLock(h);
   }
   uint16_t Sync(platform::FileHandle h) override {
     if (line != nullptr) sentAtSync.push_back(line->sent);
@@ -52,6 +59,7 @@ class SharedDisk : public platform::ForwardingFiles {
   }
 
   const platform::FakeLine* line = nullptr;
+  platform::FakeClock* clock = nullptr;
   int busyAnswers = 0;
   std::vector<std::string> sentAtSync;
 
@@ -84,8 +92,9 @@ class DoorSaveTest : public records_test::FreshKitRecords, public ::testing::Tes
 
 // Another program holds the lock from the start of the call, or takes it
 // while the caller types. Either way the door waits for it without end, but
-// each wait flushes all the caller was sent so far, and the caller's
-// hang-up ends the run there with the hang-up message; nothing is saved.
+// all the caller was sent so far goes out before it blocks, and the
+// caller's hang-up ends the run within a spell of blocking, with the
+// hang-up message; nothing is saved.
 TEST_F(DoorSaveTest, HangUpWhileTheLockIsHeldEndsTheRun) {
   struct Case {
     const char* name;
@@ -103,13 +112,13 @@ TEST_F(DoorSaveTest, HangUpWhileTheLockIsHeldEndsTheRun) {
     DoorState.ComPort = 1;
     OpenConsole(platform::kStandardOutput);
     shared_.HeldAfter(c.freeTries);
+    shared_.clock = &fake.clock;
     fake.line.Deliver("abc\r");
     fake.line.DropCarrierAt(30000);
     std::string sentAtFirstLockWait = "none";
     int flushesAtFirstLockWait = -1;
     fake.wait.onWait = [&] {
       fake.line.Flush();
-      if (fake.clock.monotonicMs > 60000) fake.end.End(254);  // the hang-up was missed
       if (shared_.busyAnswers == 1 && flushesAtFirstLockWait < 0) {
         sentAtFirstLockWait = fake.line.sent;
         flushesAtFirstLockWait = fake.line.flushes;
@@ -124,6 +133,7 @@ TEST_F(DoorSaveTest, HangUpWhileTheLockIsHeldEndsTheRun) {
     EXPECT_GT(flushesAtFirstLockWait, 0);
     EXPECT_TRUE(fake.files.output.ends_with(e2e::LossEnding(e2e::kHangUp))) << fake.files.output;
     EXPECT_EQ(disk_.Contents(kDir + "pelnix.dat"), "old\r\n");
+    shared_.clock = nullptr;
   }
 }
 

@@ -5,45 +5,25 @@
 // it waits, and end with the hang-up message when the caller hangs up, the
 // entry unsaved and the file untouched. The lock is the one every program
 // takes, the open file description's record lock, held here by this test.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <optional>
 #include <string>
 
 #include "testing/door_session.h"
 #include "testing/fault_fixture.h"
+#include "testing/held_lock.h"
 
 namespace {
 
 using e2e::DoorDirectory;
 using e2e::DoorSession;
+using e2e::HeldLock;
 using e2e::kClear;
 using e2e::kField;
 
 const std::string kScreen = "\x1b[1;36mWall of PeLNiX\r\n";
 const std::string kOld = "old entry\r\n";
-
-// The lock on the whole file, held on a handle of its own until destroyed.
-class HeldLock {
- public:
-  explicit HeldLock(const std::string& path) : fd_(open(path.c_str(), O_RDWR | O_CLOEXEC)) {
-    struct flock whole {};
-    whole.l_type = F_WRLCK;
-    held_ = fd_ >= 0 && fcntl(fd_, F_OFD_SETLK, &whole) == 0;
-  }
-  ~HeldLock() {
-    if (fd_ >= 0) close(fd_);
-  }
-  HeldLock(const HeldLock&) = delete;
-  HeldLock& operator=(const HeldLock&) = delete;
-  bool Held() const { return held_; }
-
- private:
-  int fd_;
-  bool held_ = false;
-};
 
 TEST(FaultLock, HangUpWhileAnotherHoldsTheLockEndsTheRun) {
   struct Case {

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,7 @@
 #include "platform/files/file_failure.h"
 #include "platform/files/planted_link.h"
 #include "platform/files/posix_replacement.h"
+#include "platform/files/record_lock.h"
 #include "platform/posix/error_line.h"
 
 namespace platform {
@@ -297,6 +299,9 @@ class PosixFilesImpl : public Files {
   }
 
   uint16_t Close(FileHandle h) override {
+    // A wait still under way holds a handle of its own, which lets the
+    // lock go once that wait ends.
+    lockWaits_.erase(h);
     if (const Replacement* replacement = ReplacementOf(h)) {
       DropReplacement(h, *replacement);
       open_.erase(h);
@@ -316,9 +321,34 @@ class PosixFilesImpl : public Files {
     return fstat(h, &st) == 0 && S_ISCHR(st.st_mode);
   }
 
-  uint16_t Lock(FileHandle h) override { return RecordLock(FileAction::kLock, h, F_OFD_SETLKW); }
-  uint16_t Unlock(FileHandle h) override { return RecordLock(FileAction::kUnlock, h, F_OFD_SETLK); }
-  uint16_t TryLock(FileHandle h) override { return RecordLock(FileAction::kLock, h, F_OFD_SETLK); }
+  uint16_t Lock(FileHandle h) override {
+    return RecordLock(FileAction::kLock, h, RecordLockRequest::kWait);
+  }
+  uint16_t Unlock(FileHandle h) override {
+    return RecordLock(FileAction::kUnlock, h, RecordLockRequest::kUnlock);
+  }
+  uint16_t TryLock(FileHandle h) override {
+    return RecordLock(FileAction::kLock, h, RecordLockRequest::kTry);
+  }
+
+  // Blocked in the kernel on a helper thread, so the lock is taken the
+  // moment its holder lets it go, however long the asker looks elsewhere
+  // between two calls; a lock that is free is taken without one.
+  uint16_t LockWithin(FileHandle h, uint32_t maxMs) override {
+    auto waiting = lockWaits_.find(h);
+    if (waiting == lockWaits_.end()) {
+      uint16_t code = TryLock(h);
+      if (code != kHeldByAnother) return code;
+      int err = 0;
+      std::unique_ptr<RecordLockWait> wait = RecordLockWait::Start(h, err);
+      if (wait == nullptr) return Fail(FileAction::kLock, h, err, FileStep::kLock);
+      waiting = lockWaits_.emplace(h, std::move(wait)).first;
+    }
+    int err = 0;
+    if (!waiting->second->Ended(maxMs, err)) return kHeldByAnother;
+    lockWaits_.erase(waiting);
+    return err == 0 ? 0 : Fail(FileAction::kLock, h, err, FileStep::kLock);
+  }
 
   uint16_t Sync(FileHandle h) override {
     int r;
@@ -419,25 +449,23 @@ class PosixFilesImpl : public Files {
   // The open file description's lock on the whole file: unlike flock it is
   // passed on to the server of a network file system, and unlike the
   // process's record locks it is not let go when any other handle of the
-  // same file is closed. The unlock asks for F_UNLCK, the others F_WRLCK.
-  uint16_t RecordLock(FileAction action, FileHandle h, int command) {
-    struct flock whole {};
-    whole.l_type = action == FileAction::kUnlock ? F_UNLCK : F_WRLCK;
-    whole.l_whence = SEEK_SET;
-    int r;
-    do {
-      r = fcntl(h, command, &whole);
-    } while (r < 0 && errno == EINTR);
-    if (r == 0) return 0;
-    int err = errno;
+  // same file is closed.
+  uint16_t RecordLock(FileAction action, FileHandle h, RecordLockRequest request) {
+    int err = RequestRecordLock(h, request);
+    if (err == 0) return 0;
     // Another holder is no failure to be reported: the caller tries again.
-    if (command == F_OFD_SETLK && (err == EAGAIN || err == EACCES)) {
+    if (request == RecordLockRequest::kTry && (err == EAGAIN || err == EACCES)) {
       return DosErrorCode(err, FileStep::kLock);
     }
     return Fail(action, h, err, FileStep::kLock);
   }
 
+  // TryLock's answer while another open file holds the lock.
+  static constexpr uint16_t kHeldByAnother = 33;
+
   std::unordered_map<FileHandle, OpenFile> open_;
+  // The waits of LockWithin that have not ended yet, by handle.
+  std::unordered_map<FileHandle, std::unique_ptr<RecordLockWait>> lockWaits_;
   FileFailure last_;
 };
 

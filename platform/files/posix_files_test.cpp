@@ -335,6 +335,33 @@ TEST_F(PosixFilesTest, LockIsExclusiveUntilUnlocked) {
   files.Close(b.handle);
 }
 
+// LockWithin blocks for the lock across calls: a spell that ran out leaves
+// the wait going on, so the lock is had by the next call once the holder
+// let it go, and is then this handle's, refused to the former holder. A
+// wait dropped with its handle lets go of what it took.
+TEST_F(PosixFilesTest, LockWithinWaitsOnBetweenCalls) {
+  dir.Write("shared.dat", "");
+  OpenResult a = files.Open(dir.PathOf("shared.dat"), OpenMode::kReadWrite);
+  OpenResult b = files.Open(dir.PathOf("shared.dat"), OpenMode::kReadWrite);
+  ASSERT_EQ(a.code, 0);
+  ASSERT_EQ(b.code, 0);
+  EXPECT_EQ(files.LockWithin(a.handle, 0), 0) << "a free lock is taken at once";
+  EXPECT_EQ(files.LockWithin(b.handle, 0), 33);
+  EXPECT_EQ(files.LockWithin(b.handle, 0), 33);
+  EXPECT_EQ(files.Unlock(a.handle), 0);
+  EXPECT_EQ(files.LockWithin(b.handle, Wait::kNoTimeLimit), 0);
+  EXPECT_EQ(files.TryLock(a.handle), 33) << "the wait did not take the lock for its handle";
+  EXPECT_EQ(files.Unlock(b.handle), 0);
+
+  EXPECT_EQ(files.Lock(a.handle), 0);
+  EXPECT_EQ(files.LockWithin(b.handle, 0), 33);
+  files.Close(b.handle);
+  EXPECT_EQ(files.Unlock(a.handle), 0);
+  // Whether the dropped wait took the lock first or not, it must not keep it.
+  EXPECT_EQ(files.Lock(a.handle), 0);
+  files.Close(a.handle);
+}
+
 // A FIFO or a socket where a file is expected is refused at once with
 // access denied, as a directory is, in every open mode, whatever waits on
 // its other side; a device opens, and reads and writes as it always did.

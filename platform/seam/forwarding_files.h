@@ -34,6 +34,7 @@ class ForwardingFiles : public Files {
   uint16_t Lock(FileHandle h) override { return inner_.Lock(h); }
   uint16_t Unlock(FileHandle h) override { return inner_.Unlock(h); }
   uint16_t TryLock(FileHandle h) override { return inner_.TryLock(h); }
+  uint16_t LockWithin(FileHandle h, uint32_t maxMs) override { return inner_.LockWithin(h, maxMs); }
   uint16_t Sync(FileHandle h) override { return inner_.Sync(h); }
   uint16_t Replace(FileHandle h) override { return inner_.Replace(h); }
   NameCheck CheckName(FileHandle h, std::string_view dosName) override {

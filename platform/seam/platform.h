@@ -83,6 +83,12 @@ class Files {
   // violation) while another open file holds it, 36 where the file system
   // keeps no locks, else the refusal's code.
   virtual uint16_t TryLock(FileHandle h) = 0;
+  // The same lock waited for at most about maxMs (Wait::kNoTimeLimit: until
+  // it comes), for a program that must look at other things meanwhile: 33
+  // when it is not held yet, and a wait that ran out goes on, so the next
+  // call on the handle takes the lock the moment the holder lets it go.
+  // Other answers as TryLock's. Files that cannot wait answer as TryLock.
+  virtual uint16_t LockWithin(FileHandle h, uint32_t /*maxMs*/) { return TryLock(h); }
   // Everything written so far reaches the disk before this returns.
   virtual uint16_t Sync(FileHandle h) = 0;
   // Ends the writing of a file opened with kReplace: what was written is
