@@ -60,6 +60,7 @@ out="$build/last-run.md"
   "$bin/screen_bench" "$bin" "${quick[@]}"
   "$bin/echo_bench" "$bin" "${quick[@]}"
   "$bin/picker_bench" "$bin" "${quick[@]}"
+  "$bin/trialhost_bench" "$bin" "${quick[@]}"
 } | tee "$out"
 
 missed="$(grep -c '| missed  |$' "$out" || true)"
