@@ -83,6 +83,7 @@ out="$build/last-run.md"
   "$bin/echo_bench" "$bin" "${quick[@]}"
   "$bin/picker_bench" "$bin" "${quick[@]}"
   "$bin/save_bench" "$bin" "${quick[@]}"
+  "$bin/trialhost_bench" "$bin" "${quick[@]}"
 } | tee "$out"
 
 missed="$(grep -c '| missed  |$' "$out" || true)"

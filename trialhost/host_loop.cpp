@@ -1,9 +1,10 @@
 // The trial host's loop over poll(2); see host_loop.h. Each caller moves
 // through its phases: greeting (the host reads the answers to its telnet
 // offer, taking only telnet commands so typed keys stay for the door), door,
-// waiting for the picker, picker, and for a relayed call closing (the caller
-// still gets the door's last bytes). Only the loop reaps children, so every
-// ended child is collected at once and none is left a zombie.
+// and for a relayed call closing (the caller still gets the door's last
+// bytes). The jobs after the calls run apart from the callers (see
+// after_call.h). Only the loop reaps children, so every ended child is
+// collected at once and none is left a zombie.
 #include "trialhost/host_loop.h"
 
 #include <arpa/inet.h>
@@ -19,7 +20,6 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
-#include <deque>
 #include <map>
 #include <memory>
 #include <span>
@@ -28,6 +28,7 @@
 
 #include "platform/seam/platform.h"
 #include "platform/tools/child_process.h"
+#include "trialhost/after_call.h"
 #include "trialhost/door_plan.h"
 #include "trialhost/drop_file_writer.h"
 #include "trialhost/host_log.h"
@@ -50,7 +51,7 @@ constexpr milliseconds kPartialRetry{20};
 constexpr milliseconds kStopGrace{10000};
 constexpr milliseconds kAcceptPause{1000};
 
-enum class Phase { kGreeting, kDoor, kWaitingForPicker, kPicker, kClosing };
+enum class Phase { kGreeting, kDoor, kClosing };
 
 struct Caller {
   int socket = -1;
@@ -59,7 +60,7 @@ struct Caller {
   GreetingState greeting;
   Clock::time_point greetingEnds;
   Clock::time_point lookAgainAt;
-  pid_t pid = -1;
+  pid_t pid = -1;                    // the door's
   std::unique_ptr<RelayPump> relay;  // when the host stands between the caller and the door
 };
 
@@ -86,6 +87,16 @@ std::string EndText(int status) {
   if (WIFEXITED(status)) return "exit code " + std::to_string(WEXITSTATUS(status));
   if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
   return "status " + std::to_string(status);
+}
+
+// "the call on node 3", "the calls on nodes 2, 5, 7"
+std::string CallsText(const std::vector<uint8_t>& nodes) {
+  std::string text = nodes.size() == 1 ? "the call on node " : "the calls on nodes ";
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += std::to_string(nodes[i]);
+  }
+  return text;
 }
 
 void SendQuietly(int socket, const void* bytes, std::size_t size) {
@@ -122,10 +133,15 @@ pid_t StartWithOutput(ChildPlan plan, int output, bool errorToOutput) {
 class TrialHost {
  public:
   TrialHost(int listener, int signalPipe, const HostPaths& paths, const HostOptions& options)
-      : listener_(listener), signalPipe_(signalPipe), paths_(paths), options_(options) {}
+      : listener_(listener),
+        signalPipe_(signalPipe),
+        paths_(paths),
+        options_(options),
+        afterCall_({{"picker",
+                     [this](const std::vector<uint8_t>& nodes) { return StartPicker(nodes); }}}) {}
 
   int Run() {
-    while (!stopping_ || !callers_.empty()) {
+    while (!stopping_ || !callers_.empty() || !afterCall_.Running().empty()) {
       PollOnce();
       if (stopping_ && Clock::now() >= killAt_) KillRemaining();
     }
@@ -375,58 +391,50 @@ class TrialHost {
       int status = 0;
       const pid_t pid = waitpid(-1, &status, WNOHANG);
       if (pid <= 0) return;
+      if (const std::string* job = afterCall_.ChildEnded(pid)) {
+        LogLine(*job + " ended with " + EndText(status));
+        continue;
+      }
       for (auto& [node, caller] : callers_) {
-        if (caller.pid != pid) continue;
+        if (caller.pid != pid || caller.phase != Phase::kDoor) continue;
         caller.pid = -1;
-        if (caller.phase == Phase::kDoor) {
-          LogLine(NodeText(node) + "door ended with " + EndText(status));
-          if (caller.relay) caller.relay->DoorEnded();
-          if (stopping_) {
-            CloseCaller(node);
-          } else {
-            caller.phase = Phase::kWaitingForPicker;
-            pickerQueue_.push_back(node);
-            StartNextPicker();
-          }
+        LogLine(NodeText(node) + "door ended with " + EndText(status));
+        if (caller.relay) caller.relay->DoorEnded();
+        // The caller goes first; the picker's run for this call follows,
+        // merged with those of other calls that end while one runs.
+        const uint8_t ended = node;
+        if (stopping_) {
+          CloseCaller(ended);
         } else {
-          LogLine(NodeText(node) + "picker ended with " + EndText(status));
-          pickerRunning_ = false;
-          LetGo(node);
-          StartNextPicker();
+          LetGo(ended);
+          afterCall_.CallEnded(ended);
         }
         break;
       }
     }
   }
 
-  void StartNextPicker() {
-    while (!pickerRunning_ && !stopping_ && !pickerQueue_.empty()) {
-      const uint8_t node = pickerQueue_.front();
-      pickerQueue_.pop_front();
-      const int log =
-          open(paths_.pickerLog.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-      if (log != -1) {
-        // The picker's report has no line end of its own.
-        const std::string header = std::string(lseek(log, 0, SEEK_END) > 0 ? "\n" : "") +
-                                   "--- after the call on node " + std::to_string(node) + "\n";
-        [[maybe_unused]] ssize_t written = write(log, header.data(), header.size());
-      }
-      ChildPlan plan;
-      plan.program = paths_.pickerProgram;
-      plan.environment = DoorEnvironment({});
-      plan.directory = paths_.doorDir;
-      const pid_t pid = StartWithOutput(plan, log, true);
-      if (pid < 0) {
-        LogLine(NodeText(node) + "cannot start the picker: " + std::strerror(errno));
-        LetGo(node);
-        continue;
-      }
-      Caller& caller = callers_[node];
-      caller.phase = Phase::kPicker;
-      caller.pid = pid;
-      pickerRunning_ = true;
-      LogLine(NodeText(node) + "picker started (pid " + std::to_string(pid) + ")");
+  // One draw of the picker in the door directory, after these calls; what it
+  // reports is appended to picker.log under a line naming them.
+  pid_t StartPicker(const std::vector<uint8_t>& nodes) {
+    const int log = open(paths_.pickerLog.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (log != -1) {
+      // The picker's report has no line end of its own.
+      const std::string header = std::string(lseek(log, 0, SEEK_END) > 0 ? "\n" : "") +
+                                 "--- after " + CallsText(nodes) + "\n";
+      [[maybe_unused]] ssize_t written = write(log, header.data(), header.size());
     }
+    ChildPlan plan;
+    plan.program = paths_.pickerProgram;
+    plan.environment = DoorEnvironment({});
+    plan.directory = paths_.doorDir;
+    const pid_t pid = StartWithOutput(plan, log, true);
+    if (pid < 0) {
+      LogLine("cannot start the picker after " + CallsText(nodes) + ": " + std::strerror(errno));
+    } else {
+      LogLine("picker started (pid " + std::to_string(pid) + ") after " + CallsText(nodes));
+    }
+    return pid;
   }
 
   // Closes the caller after its call, once a relay has handed on what the
@@ -462,11 +470,12 @@ class TrialHost {
       if (caller.phase == Phase::kDoor) {
         kill(-caller.pid, SIGTERM);
         ++doors;
-      } else if (caller.phase != Phase::kPicker) {
+      } else {
         idle.push_back(node);
       }
     }
-    pickerQueue_.clear();
+    // A picker already running is waited for; no new one starts.
+    afterCall_.Stop();
     LogLine("stopping on " + std::string(strsignal(signal)) + ": no new callers, ending " +
             std::to_string(doors) + (doors == 1 ? " door" : " doors"));
     for (uint8_t node : idle) CloseCaller(node);
@@ -479,6 +488,11 @@ class TrialHost {
         kill(-caller.pid, SIGKILL);
       }
     }
+    for (pid_t pid : afterCall_.Running()) {
+      LogLine("the run after the calls (pid " + std::to_string(pid) +
+              ") still running, killing it");
+      kill(-pid, SIGKILL);
+    }
     killAt_ = Clock::time_point::max();
   }
 
@@ -488,8 +502,7 @@ class TrialHost {
   const HostOptions& options_;
   NodeTable nodes_;
   std::map<uint8_t, Caller> callers_;
-  std::deque<uint8_t> pickerQueue_;
-  bool pickerRunning_ = false;
+  AfterCallRunner afterCall_;
   bool stopping_ = false;
   Clock::time_point killAt_ = Clock::time_point::max();
   Clock::time_point acceptPausedUntil_;

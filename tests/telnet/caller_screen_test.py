@@ -103,8 +103,9 @@ class CallerScreen(unittest.TestCase):
         caller.type(b'hello wall\r')
         caller.wait_for('the saving message', message_at(SAVING, MESSAGE_ROW, 30))
         caller.wait_closed()
-        # The host closes the caller only after the picker has run.
-        self.host.wait_log(r'node 1: picker ended with exit code 0$')
+        # The picker draws after the host has let the caller go.
+        ended = self.host.wait_picker_after(1)
+        self.assertTrue(ended.string.endswith('picker ended with exit code 0'))
         self.assertEqual(self.host.door_file('news.ans'),
                          b'\x1b[1;33;40m\x1b[5;10Hhello wall')
 

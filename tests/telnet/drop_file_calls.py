@@ -45,8 +45,8 @@ def save_an_entry(test, kind, handover):
     started = host.wait_log(
         rf'node 1: door started \(pid (\d+)\) through the bridge with \S+/node1/{name}')
     host.wait_log(r'node 1: door ended with exit code 0$')
-    host.wait_log(r'node 1: picker ended with exit code 0$')
     host.wait_log(r'node 1: caller \S+ closed')
+    test.assertTrue(host.wait_picker_after(1).string.endswith('picker ended with exit code 0'))
     test.assertEqual(host.door_file('pelnix.dat'), before + entry.encode() + b'\r\n')
 
     drop = host.node_file(1, name)

@@ -99,6 +99,17 @@ class TrialHost:
                     raise AssertionError(f'no log line {pattern!r}; the log:\n' + self.log_text())
                 self._changed.wait(left)
 
+    def wait_picker_after(self, node, timeout=WAIT):
+        """The end of the picker's run for the call on node (a run may be for
+        several calls), waited for. Runs go one at a time, so the n-th run
+        started is the n-th that ends."""
+        run = self.wait_log(r'picker started \(pid \d+\) after the calls? on nodes? '
+                            rf'(?:\d+, )*{node}(?:, \d+)*$', timeout)
+        with self._changed:
+            started = [line for line in self.log if line and 'picker started' in line]
+            count = started.index(run.string) + 1
+        return self.wait_log(r'picker ended with ', timeout, count)
+
     def log_text(self):
         return '\n'.join(line for line in self.log if line)
 

@@ -2,10 +2,12 @@
 """The trial host itself, with stand-ins for the door and the picker that
 report how they were started: the telnet offer and the answers it takes
 away before the door, the node directory and host files, the door's command
-line, environment and descriptors, node numbers, one picker at a time, no
-zombies, and a clean stop on SIGINT and SIGTERM."""
+line, environment and descriptors, node numbers, callers let go before the
+picker runs, one picker at a time with the calls that end meanwhile merged
+into one draw, no zombies, and a clean stop on SIGINT and SIGTERM."""
 import json
 import os
+import re
 import resource
 import shutil
 import signal
@@ -41,6 +43,30 @@ def read_until(line, wanted):
     return got
 
 
+class HeldPicker:
+    """A FIFO that holds each run of the stand-in picker until release()."""
+
+    def __init__(self, test):
+        folder = tempfile.mkdtemp(prefix='pelnix-picker-')
+        test.addCleanup(shutil.rmtree, folder, True)
+        self.path = os.path.join(folder, 'hold')
+        os.mkfifo(self.path)
+
+    def release(self):
+        # The open waits for the run to open its end; the alarm bounds that
+        # wait should no run ever come.
+        signal.alarm(WAIT)
+        try:
+            os.close(os.open(self.path, os.O_WRONLY))
+        finally:
+            signal.alarm(0)
+
+
+def end_call(line):
+    line.sendall(b'bye\r')
+    read_until(line, b'BYE')
+
+
 def door_reports(host, node):
     return [json.loads(line) for line in host.screen_log(node).splitlines()]
 
@@ -61,7 +87,7 @@ class TrialHostTest(unittest.TestCase):
         line.sendall(bytes([IAC, DO, ECHO, IAC, DO, SGA, IAC, WILL, 31]) + b'hello\r')
         got = read_until(line, b'BYE\r\n')
         self.assertEqual(got, bytes([IAC, DONT, 31]) + b'STAND-IN DOOR ON NODE 1\r\nBYE\r\n')
-        self.assertEqual(line.recv(100), b'', 'closed after the door and the picker')
+        self.assertEqual(line.recv(100), b'', 'closed after the door')
 
         host.wait_log(r'node 1: caller \S+ closed')
         started, said = door_reports(host, 1)
@@ -79,6 +105,7 @@ class TrialHostTest(unittest.TestCase):
         self.assertEqual(started['config'], {'size': 6331, 'first_word': 0})
         self.assertEqual(started['exitinfo'], {'size': 2363, 'first_word': 38400})
         self.assertEqual(said, {'event': 'line', 'received': list(b'hello\r')})
+        host.wait_picker_after(1)
         with open(os.path.join(host.work_dir, 'picker.log')) as log:
             self.assertIn('stand-in picker running in ' + host.door_dir, log.read())
 
@@ -109,25 +136,57 @@ class TrialHostTest(unittest.TestCase):
         self.addCleanup(fourth.close)
         fourth.wait_for('the door', lambda c: c.shows('STAND-IN DOOR ON NODE 4'))
 
-    def test_pickers_run_one_at_a_time_and_no_child_is_left_behind(self):
-        host = self.host(STAND_IN_PICKER_SECONDS='1')
-        lines = [raw_call(host.port) for _ in range(3)]
+    def test_the_caller_is_let_go_while_the_picker_still_runs(self):
+        held = HeldPicker(self)
+        host = self.host(STAND_IN_PICKER_HOLD=held.path)
+        line = raw_call(host.port)
+        self.addCleanup(line.close)
+        read_until(line, b'NODE 1')
+        end_call(line)
+        self.assertEqual(line.recv(100), b'', 'closed with the picker held')
+        host.wait_log(r'node 1: caller \S+ closed')
+        self.assertNotIn('picker ended', host.log_text())
+        self.assertFalse(os.path.exists(os.path.join(host.door_dir, 'picker-runs')))
+
+        host.wait_log(r'picker started \(pid \d+\) after the call on node 1$')
+        held.release()
+        self.assertEqual(host.wait_picker_after(1).string.split(' ', 1)[1],
+                         'picker ended with exit code 0')
+        self.assertEqual(host.door_file('picker-runs'), b'alone\n')
+
+    def test_calls_that_end_during_a_draw_share_one_draw_after_it(self):
+        held = HeldPicker(self)
+        host = self.host(STAND_IN_PICKER_HOLD=held.path)
+        lines = [raw_call(host.port) for _ in range(4)]
         for node, line in enumerate(lines, 1):
             self.addCleanup(line.close)
             read_until(line, f'NODE {node}'.encode())
-        for line in lines:  # all three doors end at about the same moment
+        end_call(lines[0])
+        host.wait_log(r'picker started \(pid \d+\) after the call on node 1$')
+        # Three calls end while the first draw is held; each caller is let go.
+        for line in lines[1:]:
             line.sendall(b'bye\r')
-        for line in lines:
+        for node, line in enumerate(lines[1:], 2):
             read_until(line, b'BYE')
-        for node, line in enumerate(lines, 1):
-            host.wait_log(rf'node {node}: caller \S+ closed')
             self.assertEqual(line.recv(10), b'')
-        self.assertEqual(host.door_file('picker-runs'), b'alone\n' * 3)
-        # Each caller is let go only after the picker that ran for its call.
-        for node in (1, 2, 3):
-            ended = host.log.index(host.wait_log(rf'node {node}: picker ended').string)
-            closed = host.log.index(host.wait_log(rf'node {node}: caller \S+ closed').string)
-            self.assertLess(ended, closed)
+            host.wait_log(rf'node {node}: caller \S+ closed')
+        self.assertEqual(host.log_text().count('picker started'), 1)
+
+        held.release()
+        merged = host.wait_log(r'picker started \(pid \d+\) after the calls on nodes ([\d, ]+)$')
+        self.assertEqual(sorted(int(n) for n in merged.group(1).split(', ')), [2, 3, 4])
+        held.release()
+        host.wait_log(r'picker ended with exit code 0$', count=2)
+
+        # Fewer draws than calls, one at a time, and one after the last call.
+        self.assertEqual(host.door_file('picker-runs'), b'alone\n' * 2)
+        last_door = max(host.log.index(host.wait_log(rf'node {node}: door ended').string)
+                        for node in (1, 2, 3, 4))
+        self.assertLess(last_door, host.log.index(merged.string))
+        with open(os.path.join(host.work_dir, 'picker.log')) as log:
+            headers = re.findall(r'^--- after .*$', log.read(), re.MULTILINE)
+        self.assertEqual(headers, ['--- after the call on node 1',
+                                   '--- after the calls on nodes ' + merged.group(1)])
         self.assertEqual(host.children(), [], 'every door and picker reaped')
 
     def test_a_stop_signal_ends_the_doors_and_the_host_exits_0(self):

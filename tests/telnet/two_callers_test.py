@@ -42,7 +42,8 @@ class TwoCallers(unittest.TestCase):
         self.assertIn(b'second caller', host.screen_log(2))
         for node in (1, 2):
             host.wait_log(rf'node {node}: door ended with exit code 0$')
-            host.wait_log(rf'node {node}: picker ended with exit code 0$')
+            self.assertTrue(host.wait_picker_after(node).string.endswith(
+                'picker ended with exit code 0'))
 
 
 if __name__ == '__main__':
