@@ -36,6 +36,7 @@ struct HostOptions {
   std::string workDir = "trialhost-work";
   std::string doorProgram;                   // empty: "door" beside the trial host
   std::string pickerProgram;                 // empty: "picker" beside the trial host
+  std::string recentTemplate;                // empty: no recent wall after the calls
   std::optional<bridge::DropKind> dropFile;  // none: no drop file, the door started directly
   Handover handover = Handover::kSocket;
   std::string bridgeProgram;  // empty: "bridge" beside the trial host

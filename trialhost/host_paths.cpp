@@ -110,6 +110,18 @@ std::string PrepareHostPaths(const HostOptions& options, HostPaths& paths,
   if (std::string problem = CheckProgram(paths.pickerProgram, "picker"); !problem.empty()) {
     return problem;
   }
+  if (!options.recentTemplate.empty()) {
+    // The picker takes it on its command line, which splits at blanks.
+    const fs::path recent = fs::absolute(options.recentTemplate, ec);
+    if (ec || !fs::is_regular_file(recent))
+      return "no recent-wall template " + options.recentTemplate;
+    paths.recentTemplate = recent.string();
+    if (std::string problem = platform::DoorNameProblem(recent.parent_path().string() + "/",
+                                                        recent.filename().string());
+        !problem.empty()) {
+      return problem;
+    }
+  }
   if (options.dropFile) {
     paths.bridgeProgram = options.bridgeProgram;
     if (std::string problem = CheckProgram(paths.bridgeProgram, "bridge"); !problem.empty()) {
