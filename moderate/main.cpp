@@ -24,6 +24,7 @@ constexpr platform::ProgramInfo kModerateInfo = {
     "       pelnix-moderate remove [OPTIONS] N...\n"
     "       pelnix-moderate remove [OPTIONS] --match TEXT\n"
     "  list          every entry with its number, the one the picker announces\n"
+    "  --last N      with list: only the newest N entries, with their numbers\n"
     "  remove N...   removes those entries, numbered as list showed them\n"
     "  --match TEXT  removes every entry holding TEXT (bytes as stored, case counts)\n"
     "  --dry-run     shows what would go and changes nothing\n"

@@ -61,7 +61,7 @@ class Parser {
       }
       return {};
     }
-    if (name != "--dir" && name != "--file" && name != "--match") {
+    if (name != "--dir" && name != "--file" && name != "--match" && name != "--last") {
       return Bad("unknown option " + std::string(name));
     }
     std::string value;
@@ -72,11 +72,20 @@ class Parser {
     } else {
       return Bad(std::string(name) + " needs a value");
     }
+    if (name == "--last") return TakeLast(value, options);
     std::optional<std::string>& slot = name == "--dir"    ? dir_
                                        : name == "--file" ? options.file
                                                           : options.match;
     if (slot) return Bad(std::string(name) + " given twice");
     slot = std::move(value);
+    return {};
+  }
+
+  static Failure TakeLast(std::string_view value, ModerateOptions& options) {
+    if (options.last) return Bad("--last given twice");
+    uint64_t n = 0;
+    if (!ParseNumber(value, n) || n == 0) return Bad("--last needs a number from 1 up");
+    options.last = n;
     return {};
   }
 
@@ -92,6 +101,7 @@ class Parser {
       }
       return {};
     }
+    if (options.last) return Bad("--last is for list");
     if (options.numbers.empty() && !options.match) {
       return Bad("remove needs entry numbers or --match TEXT");
     }

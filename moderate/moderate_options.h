@@ -1,5 +1,5 @@
 // The moderating tool's command line:
-//   list   [--dir DIR | --file PATH] [--escaped | --utf8]
+//   list   [--dir DIR | --file PATH] [--escaped | --utf8] [--last N]
 //   remove [--dir DIR | --file PATH] [--escaped | --utf8] [--dry-run] N...
 //   remove [--dir DIR | --file PATH] [--escaped | --utf8] [--dry-run] --match TEXT
 // Options may stand anywhere after the command, as "--dir DIR" or
@@ -33,6 +33,7 @@ struct ModerateOptions {
   std::vector<EntryNumber> numbers;
   std::optional<std::string> match;
   bool dryRun = false;
+  std::optional<uint64_t> last;  // list only the newest N
   std::optional<ShownAs> shown;  // unset: as the terminal takes it
 };
 

@@ -23,6 +23,11 @@ TEST(ModerateOptions, TakesEachFormOfTheCommandLine) {
   ASSERT_FALSE(ParseModerateOptions({"list", "--dir=/bbs/wall", "--utf8"}, o).Failed());
   EXPECT_EQ(o.dir, "/bbs/wall");
   EXPECT_EQ(o.shown, ShownAs::kUtf8);
+  EXPECT_FALSE(o.last);
+
+  o = {};
+  ASSERT_FALSE(ParseModerateOptions({"list", "--last", "5"}, o).Failed());
+  EXPECT_EQ(o.last, 5u);
 
   o = {};
   ASSERT_FALSE(ParseModerateOptions(
@@ -69,6 +74,11 @@ TEST(ModerateOptions, RefusesWhatItCannotTake) {
       {{"list", "--dir="}, "--dir needs a directory"},
       {{"list", "--dry-run=yes"}, "--dry-run takes no value"},
       {{"list", "--utf8", "--escaped"}, "--escaped or --utf8, not both"},
+      {{"list", "--last", "0"}, "--last needs a number from 1 up"},
+      {{"list", "--last=x"}, "--last needs a number from 1 up"},
+      {{"list", "--last"}, "--last needs a value"},
+      {{"list", "--last", "2", "--last=3"}, "--last given twice"},
+      {{"remove", "1", "--last", "2"}, "--last is for list"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.message);

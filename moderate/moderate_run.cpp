@@ -15,6 +15,7 @@
 #include "moderate/entry_removal.h"
 #include "moderate/entry_stream.h"
 #include "moderate/file_rewrite.h"
+#include "moderate/last_entries.h"
 #include "moderate/moderate_failure.h"
 #include "moderate/moderate_options.h"
 #include "moderate/shown_text.h"
@@ -73,15 +74,17 @@ void NoteEndMarker(ModerateOutput& output, const EntryCount& count, const std::s
              " from it on are no entries and stay as they are\n");
 }
 
-// Shows the entries the choice takes (all of them without one), from the
-// file's start; the count of all.
+// Shows the entries the choice takes (all of them without one) from the
+// entry numbered `first` on, reading from the file's start; the count of
+// all.
 Failure ShowChosen(platform::Files& files, platform::FileHandle h, const EntryChoice* choice,
-                   ShownEntries& shown, EntryCount& count) {
+                   ShownEntries& shown, EntryCount& count, uint64_t first = 1) {
   count = {};
   EntryStream stream(files, h, choice != nullptr ? std::string_view(choice->text) : "");
   StreamedEntry entry;
   while (stream.Next(entry)) {
     ++count.entries;
+    if (entry.number < first) continue;
     if (choice != nullptr && !choice->Takes(entry)) continue;
     ++count.taken;
     shown.Show(entry);
@@ -118,7 +121,16 @@ Failure ShowEntries(platform::Files& files, const ModerateOptions& options, Show
   ShownEntries shown(output, as);
   EntryCount count;
   if (options.action == ModerateAction::kList) {
-    if (Failure f = ShowChosen(files, file.fd, nullptr, shown, count); f.Failed()) {
+    uint64_t first = 1;
+    if (options.last) {
+      if (Failure f = FirstOfLast(files, file.fd, *options.last, first); f.Failed()) {
+        return OnFile(f, path);
+      }
+      if (uint16_t code = files.Seek(file.fd, 0); code != 0) {
+        return Fail(ExitCode::kFileFailure, path + ": cannot read it: " + CodeMeaning(code));
+      }
+    }
+    if (Failure f = ShowChosen(files, file.fd, nullptr, shown, count, first); f.Failed()) {
       return OnFile(f, path);
     }
   } else {

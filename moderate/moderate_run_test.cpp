@@ -51,6 +51,28 @@ TEST_F(ModerateRunTest, ListsALongLineCutToWhatThePickerShows) {
   EXPECT_EQ(run.err, "");
 }
 
+TEST_F(ModerateRunTest, ListsTheNewestWithTheirNumbers) {
+  const std::string wall = "one\r\ntwo\r\nthree\r\n\x1aold\r\n";
+  struct Case {
+    const char* last;
+    std::string out;
+  } const kCases[] = {
+      {"2", "2\ttwo\n3\tthree\n"},
+      {"3", "1\tone\n2\ttwo\n3\tthree\n"},
+      {"18446744073709551616", "1\tone\n2\ttwo\n3\tthree\n"},
+  };
+  dir_.Write("pelnix.dat", wall);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.last);
+    ModerateRun run = Run({"list", "--last", c.last});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_NE(run.err.find("end marker"), std::string::npos) << run.err;
+  }
+  dir_.Write("pelnix.dat", "");
+  EXPECT_EQ(Run({"list", "--last", "1"}).out, "");
+}
+
 TEST_F(ModerateRunTest, SaysWhatWentOrWouldGoOnStandardError) {
   dir_.Write("pelnix.dat", "a\r\nspam\r\n");
   ModerateRun dry = Run({"remove", "--dry-run", "--match", "spam"});

@@ -28,10 +28,8 @@ TextFile DisplayFile;
 uint32_t EntryCount = 0;
 uint32_t ChosenIndex = 0;
 
-namespace {
-
-void ReadSettings() {
-  NameSettingsFile(SettingsFile, ParamText(1) + "pelnix.set");
+void ReadPickerSettings(const ShortText& prefix) {
+  NameSettingsFile(SettingsFile, prefix + "pelnix.set");
   OpenForReading(SettingsFile);
   if (uint16_t code = TakeIoError(); code != 0)
     HaltWithMessage("\xfe error with pelnix.set ", code);
@@ -46,22 +44,19 @@ void ReadSettings() {
   CheckIo();
 }
 
-// A display name that leads to the entries file itself (its own name, in
-// another case, through a link) would have the entries replaced by the
-// display text: the run stops with access denied before anything is written.
-// The standard streams and devices are left alone, as nothing is replaced
-// there.
-void RefuseEntriesAsDisplay() {
-  if (EntriesText.isStandardStream || EntriesText.isDevice || Settings.displayName.Empty()) return;
+void RefuseReplacingRead(const TextFile& read, const TextFile& written, std::string_view why) {
+  if (read.isStandardStream || read.isDevice || written.name.Empty()) return;
   platform::Files& files = platform::TheFiles();
-  if (files.CheckName(EntriesText.handle, DisplayFile.name.View()) !=
-      platform::NameCheck::kSameFile)
-    return;
+  if (files.CheckName(read.handle, written.name.View()) != platform::NameCheck::kSameFile) return;
   SetIoError(platform::kDosAccessDenied);
-  files.NoteFailure(EntriesText.handle, platform::kDosAccessDenied,
-                    "it is also the display file, which would replace it");
+  files.NoteFailure(read.handle, platform::kDosAccessDenied, why);
   CheckIo();
 }
+
+namespace {
+
+constexpr std::string_view kEntriesAsDisplay =
+    "it is also the display file, which would replace it";
 
 // Only a file on a disk can be read again from where a line starts: the
 // standard input and devices go on where they are.
@@ -120,7 +115,7 @@ void WriteDisplay(const ShortText& line) {
 }  // namespace
 
 void PickerMain() {
-  ReadSettings();
+  ReadPickerSettings(ParamText(1));
 
   NameTextFile(EntriesText, Settings.entriesName);
   OpenForReading(EntriesText);
@@ -128,7 +123,7 @@ void PickerMain() {
     HaltWithMessage("\xfe error with pelnix.dat ", code);
 
   NameTextFile(DisplayFile, Settings.displayName);
-  RefuseEntriesAsDisplay();
+  RefuseReplacingRead(EntriesText, DisplayFile, kEntriesAsDisplay);
   OpenForReplacing(DisplayFile);
   CheckIo();
 
@@ -141,7 +136,7 @@ void PickerMain() {
     CheckIo();
     OpenForReading(EntriesText);
     CheckIo();
-    RefuseEntriesAsDisplay();
+    RefuseReplacingRead(EntriesText, DisplayFile, kEntriesAsDisplay);
     CountAndDraw();
     line = ReadChosenLine();
   }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "common/short_text.h"
 #include "common/text_file.h"
@@ -25,6 +26,17 @@ extern LineIndex EntryIndex;  // where its lines begin, noted during the count
 extern TextFile DisplayFile;
 extern uint32_t EntryCount;   // lines of the entries file, up to 2^32 - 1
 extern uint32_t ChosenIndex;  // 0-based position of the line written
+
+// Reads PREFIX + "pelnix.set" into Settings; a file that cannot be opened
+// ends the run with 0xFE " error with pelnix.set ", a failed read through
+// CheckIo.
+void ReadPickerSettings(const ShortText& prefix);
+// A file that is to be written as a whole new one, and that leads to a file
+// being read (its own name, in another case, through a link, a second name)
+// would have that file replaced: the run stops with access denied before
+// anything is written, `why` naming it on standard error. The standard
+// streams and devices are left alone, as nothing is replaced there.
+void RefuseReplacingRead(const TextFile& read, const TextFile& written, std::string_view why);
 
 // Runs the picker from start to end and ends the run: exit code 0 after a
 // complete run and after its two 0xFE messages, otherwise CheckIo's code.

@@ -137,8 +137,7 @@ class TrialHost {
         signalPipe_(signalPipe),
         paths_(paths),
         options_(options),
-        afterCall_({{"picker",
-                     [this](const std::vector<uint8_t>& nodes) { return StartPicker(nodes); }}}) {}
+        afterCall_(AfterCallJobs()) {}
 
   int Run() {
     while (!stopping_ || !callers_.empty() || !afterCall_.Running().empty()) {
@@ -414,25 +413,44 @@ class TrialHost {
     }
   }
 
-  // One draw of the picker in the door directory, after these calls; what it
+  // The picker's draw after every call, and with a template the recent
+  // wall that the door's own screen shows.
+  std::vector<AfterCallJob> AfterCallJobs() {
+    std::vector<AfterCallJob> jobs = {{"picker", [this](const std::vector<uint8_t>& nodes) {
+                                         return StartPicker(nodes, "picker", {});
+                                       }}};
+    if (!paths_.recentTemplate.empty()) {
+      jobs.push_back({"recent wall", [this](const std::vector<uint8_t>& nodes) {
+                        return StartPicker(nodes, "recent wall",
+                                           {"--recent", paths_.recentTemplate, "pelnix.ans"});
+                      }});
+    }
+    return jobs;
+  }
+
+  // One run of the picker in the door directory, after these calls; what it
   // reports is appended to picker.log under a line naming them.
-  pid_t StartPicker(const std::vector<uint8_t>& nodes) {
+  pid_t StartPicker(const std::vector<uint8_t>& nodes, const std::string& job,
+                    std::vector<std::string> args) {
     const int log = open(paths_.pickerLog.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (log != -1) {
       // The picker's report has no line end of its own.
-      const std::string header = std::string(lseek(log, 0, SEEK_END) > 0 ? "\n" : "") +
-                                 "--- after " + CallsText(nodes) + "\n";
+      const std::string header = std::string(lseek(log, 0, SEEK_END) > 0 ? "\n" : "") + "--- " +
+                                 (args.empty() ? "" : job + " ") + "after " + CallsText(nodes) +
+                                 "\n";
       [[maybe_unused]] ssize_t written = write(log, header.data(), header.size());
     }
     ChildPlan plan;
     plan.program = paths_.pickerProgram;
+    plan.args = std::move(args);
     plan.environment = DoorEnvironment({});
     plan.directory = paths_.doorDir;
     const pid_t pid = StartWithOutput(plan, log, true);
     if (pid < 0) {
-      LogLine("cannot start the picker after " + CallsText(nodes) + ": " + std::strerror(errno));
+      LogLine("cannot start the " + job + " after " + CallsText(nodes) + ": " +
+              std::strerror(errno));
     } else {
-      LogLine("picker started (pid " + std::to_string(pid) + ") after " + CallsText(nodes));
+      LogLine(job + " started (pid " + std::to_string(pid) + ") after " + CallsText(nodes));
     }
     return pid;
   }

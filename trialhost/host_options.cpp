@@ -14,6 +14,9 @@ const char kHostUsage[] =
     "  --work-dir DIR   where node directories and logs go (default trialhost-work)\n"
     "  --door PATH      the door program (default: door or pelnix-door beside trialhost)\n"
     "  --picker PATH    the picker program (default: picker or pelnix-picker beside it)\n"
+    "  --recent TEMPLATE\n"
+    "                   after the calls, also write the wall's newest entries into\n"
+    "                   the door's pelnix.ans from TEMPLATE (picker --recent)\n"
     "  --drop-file TYPE write a drop file per call (door32, doorsys or dorinfo) and\n"
     "                   start the door through the bridge\n"
     "  --handover HOW   with --drop-file: socket (default), stdio or connect\n"
@@ -85,6 +88,8 @@ OptionsResult ParseHostOptions(std::span<const std::string_view> args) {
       text = &o.doorProgram;
     } else if (name == "--picker") {
       text = &o.pickerProgram;
+    } else if (name == "--recent") {
+      text = &o.recentTemplate;
     } else if (name == "--bridge") {
       text = &o.bridgeProgram;
       bridgeGiven = true;

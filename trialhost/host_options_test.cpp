@@ -17,8 +17,9 @@ TEST(HostOptions, DefaultsAndBothSpellingsOfAValue) {
   EXPECT_EQ(none.options.address, "127.0.0.1");
   EXPECT_EQ(none.options.port, 2323);
 
-  const OptionsResult given = Parse({"--port=0", "--door-dir", "/d", "--work-dir=/w", "--door",
-                                     "/bin/door", "--picker=/bin/picker", "--address", "::1"});
+  const OptionsResult given =
+      Parse({"--port=0", "--door-dir", "/d", "--work-dir=/w", "--door", "/bin/door",
+             "--picker=/bin/picker", "--address", "::1", "--recent", "wall.tpl"});
   ASSERT_FALSE(given.failure.Failed()) << given.failure.message;
   EXPECT_EQ(given.options.port, 0);
   EXPECT_EQ(given.options.doorDir, "/d");
@@ -26,6 +27,8 @@ TEST(HostOptions, DefaultsAndBothSpellingsOfAValue) {
   EXPECT_EQ(given.options.doorProgram, "/bin/door");
   EXPECT_EQ(given.options.pickerProgram, "/bin/picker");
   EXPECT_EQ(given.options.address, "::1");
+  EXPECT_EQ(given.options.recentTemplate, "wall.tpl");
+  EXPECT_EQ(none.options.recentTemplate, "") << "no recent wall unless asked for";
   EXPECT_TRUE(Parse({"--help"}).help);
 }
 

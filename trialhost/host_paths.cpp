@@ -119,6 +119,18 @@ Failure PrepareHostPaths(const HostOptions& options, HostPaths& paths,
   paths.pickerProgram = options.pickerProgram;
   if (Failure f = CheckProgram(paths.doorProgram, "door"); f.Failed()) return f;
   if (Failure f = CheckProgram(paths.pickerProgram, "picker"); f.Failed()) return f;
+  if (!options.recentTemplate.empty()) {
+    // The picker takes it on its command line, which splits at blanks.
+    const fs::path recent = fs::absolute(options.recentTemplate, ec);
+    if (ec || !fs::is_regular_file(recent)) {
+      return Fail(ExitCode::kCannotStart, "no recent-wall template " + options.recentTemplate);
+    }
+    paths.recentTemplate = recent.string();
+    if (Failure f = CheckDoorName(recent.parent_path().string() + "/", recent.filename().string());
+        f.Failed()) {
+      return f;
+    }
+  }
   if (options.dropFile) {
     paths.bridgeProgram = options.bridgeProgram;
     if (Failure f = CheckProgram(paths.bridgeProgram, "bridge"); f.Failed()) return f;

@@ -26,8 +26,9 @@ struct HostPaths {
   std::string raDir;    // holds CONFIG.RA; the door's RA
   std::string doorProgram;
   std::string pickerProgram;
-  std::string bridgeProgram;  // with --drop-file: started in place of the door
-  std::string pickerLog;      // what the picker says, every run appended
+  std::string bridgeProgram;   // with --drop-file: started in place of the door
+  std::string pickerLog;       // what the picker says, every run appended
+  std::string recentTemplate;  // absolute; empty: no recent wall
 
   std::string NodeDir(uint8_t node) const;
   std::string ScreenLog(uint8_t node) const;  // the node's local screen
