@@ -14,18 +14,21 @@
 #include "common/params.h"
 #include "common/short_text.h"
 #include "common/text_file.h"
+#include "door/board_name.h"
 #include "doorkit/key_input.h"
 #include "doorkit/line_editor.h"
 #include "doorkit/remote.h"
 
 namespace {
 
-// The entry field, from the control file's first four lines.
+// The entry field, from the control file's first four lines, and the
+// board's name from its optional fifth.
 struct DoorControlRecord {
   uint8_t column = 0;
   uint8_t row = 0;
   uint8_t maxLength = 0;
   uint8_t foreground = 0;  // ColorIndex; the field's background is always 0
+  ShortText boardLine;
 };
 
 DoorControlRecord DoorControl;
@@ -49,6 +52,8 @@ void ReadControlFile() {
   DoorControl.row = ReadNumberLine(ControlFile);
   DoorControl.maxLength = ReadNumberLine(ControlFile);
   DoorControl.foreground = ReadNumberLine(ControlFile);
+  DoorControl.boardLine = ReadLine(ControlFile);
+  CheckIo();
   CloseTextFile(ControlFile);
   CheckIo();
 }
@@ -95,7 +100,7 @@ void DoorMain() {
 
   ClearScreen();
   SendText(AnsiColor(7, 0) + ShortText("THaNX FoR uSiNG PeLNiX V2.0 - CoDe By ZaNDoRiK"));
-  SendText(AnsiGotoXY(0, 2) + AnsiColor(7, 0) + ShortText("ReTuRNiNG To KoLVeRaN"));
+  SendText(AnsiGotoXY(0, 2) + AnsiColor(7, 0) + ReturningText(DoorControl.boardLine));
   Pause(60);
   HaltProgram(0);
 }

@@ -144,6 +144,17 @@ TEST_F(DoorMainTest, ControlFileWithLinuxLineEnds) {
   EXPECT_EQ(fake_.disk.Contents(kDir + "pelnix.dat"), "old\r\nabc\r\n");
 }
 
+// The fifth line names the board the farewell sends the caller back to;
+// the credit line stays as it is.
+TEST_F(DoorMainTest, FarewellNamesTheBoardOfTheControlFile) {
+  fake_.disk.Put(kDir + "pelnix.ctl", e2e::kControl + "Dark Side BBS\r\n");
+  fake_.line.Deliver("\r");
+  EXPECT_EQ(Run(), 0);
+  std::string farewell = kFarewell;
+  farewell.replace(farewell.rfind("KoLVeRaN"), 8, "Dark Side BBS");
+  EXPECT_TRUE(fake_.line.sent.ends_with(farewell)) << fake_.line.sent;
+}
+
 // The saving message stands for 1.10 s and the farewell for 0.60 s when no
 // key cuts the pauses short.
 TEST_F(DoorMainTest, MessagesStandForTheirPauses) {
