@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "moderate/moderate_failure.h"
-#include "moderate/shown_text.h"
+#include "common/shown_text.h"
 
 enum class ModerateAction : uint8_t { kList, kRemove };
 

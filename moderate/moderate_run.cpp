@@ -17,7 +17,7 @@
 #include "moderate/file_rewrite.h"
 #include "moderate/moderate_failure.h"
 #include "moderate/moderate_options.h"
-#include "moderate/shown_text.h"
+#include "common/shown_text.h"
 #include "moderate/whole_file.h"
 
 namespace {
