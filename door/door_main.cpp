@@ -48,10 +48,10 @@ void WhileEntriesLocked() { LocalKeyWaiting(); }
 void ReadControlFile() {
   NameSettingsFile(ControlFile, DoorFileName("pelnix.ctl"));
   OpenForReading(ControlFile);
-  DoorControl.column = ReadNumberLine(ControlFile);
-  DoorControl.row = ReadNumberLine(ControlFile);
-  DoorControl.maxLength = ReadNumberLine(ControlFile);
-  DoorControl.foreground = ReadNumberLine(ControlFile);
+  DoorControl.column = ReadNumberLine(ControlFile, 1);
+  DoorControl.row = ReadNumberLine(ControlFile, 2);
+  DoorControl.maxLength = ReadNumberLine(ControlFile, 3);
+  DoorControl.foreground = ReadNumberLine(ControlFile, 4);
   DoorControl.boardLine = ReadLine(ControlFile);
   CheckIo();
   CloseTextFile(ControlFile);

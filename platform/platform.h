@@ -109,6 +109,11 @@ class Files {
   // last failure met is not one with that code. Files that keep no record of
   // their failures say nothing.
   virtual void ReportFailure(uint16_t /*code*/, std::string_view /*note*/) {}
+  // One line on standard error about a file that is used all the same (a
+  // settings line that is no number, an entries file that had to be
+  // created): the program's name and the text. Files that keep no record
+  // of their failures say nothing.
+  virtual void ReportNote(std::string_view /*text*/) {}
 
   // How many more bytes Write may be given for h before what these files
   // hold of h's writes goes out by itself (the door's local screen): the

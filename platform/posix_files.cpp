@@ -358,6 +358,8 @@ class PosixFilesImpl : public Files {
     WriteErrorLine(DescribeFileFailure(last_, note));
   }
 
+  void ReportNote(std::string_view text) override { WriteErrorLine(text); }
+
  private:
   struct OpenFile {
     std::string path;
