@@ -20,7 +20,10 @@ constexpr FileHandle kStandardError = 2;
 enum class OpenMode : uint8_t {
   kReadOnly,   // existing file, read only
   kReadWrite,  // existing file, read and write (never created)
-  kCreate,     // created as an ordinary file, or cut to length 0, read and write
+  // Existing file, read and write; a missing one is created empty (mode
+  // 0666 less the umask), and OpenResult::created says so.
+  kReadWriteOrCreate,
+  kCreate,  // created as an ordinary file, or cut to length 0, read and write
   // Written into a new file beside the named one (beside a link's target),
   // which Replace puts in its place, so readers see the old file or the new
   // one, never a part; Close instead drops it. Opening refuses what kCreate
@@ -33,7 +36,8 @@ enum class OpenMode : uint8_t {
 
 struct OpenResult {
   FileHandle handle = -1;
-  uint16_t code = 0;  // DOS error code, 0 when opened
+  uint16_t code = 0;     // DOS error code, 0 when opened
+  bool created = false;  // kReadWriteOrCreate made the file
 };
 
 struct IoResult {

@@ -162,6 +162,7 @@ FileAction OpenAction(OpenMode mode) {
     case OpenMode::kReadOnly:
       return FileAction::kOpenForReading;
     case OpenMode::kReadWrite:
+    case OpenMode::kReadWriteOrCreate:
       return FileAction::kOpenForReadingAndWriting;
     case OpenMode::kCreate:
     case OpenMode::kReplace:
@@ -197,6 +198,7 @@ class PosixFilesImpl : public Files {
         flags |= O_RDONLY;
         break;
       case OpenMode::kReadWrite:
+      case OpenMode::kReadWriteOrCreate:
         flags |= O_RDWR;
         break;
       case OpenMode::kCreate:
@@ -209,6 +211,17 @@ class PosixFilesImpl : public Files {
     // and is then opened as usual.
     int fd = OpenRetrying(host.path, flags | O_NONBLOCK);
     if (fd < 0 && errno == EWOULDBLOCK) fd = OpenRetrying(host.path, flags);
+    // Created only where it is missing, so that a file another program
+    // makes at the same moment is opened, not emptied. A link that leads
+    // nowhere is missing for the open and there for the creation: it stays
+    // a missing file after a second try.
+    bool created = false;
+    for (int tries = 0;
+         fd < 0 && errno == ENOENT && mode == OpenMode::kReadWriteOrCreate && tries < 2; ++tries) {
+      fd = OpenRetrying(host.path, flags | O_CREAT | O_EXCL);
+      created = fd >= 0;
+      if (fd < 0 && errno == EEXIST) fd = OpenRetrying(host.path, flags | O_NONBLOCK);
+    }
     if (fd < 0) {
       int err = errno;
       // A socket cannot be opened at all, and is refused as a FIFO is.
@@ -230,7 +243,7 @@ class PosixFilesImpl : public Files {
     int status = fcntl(fd, F_GETFL);
     if (status >= 0) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
     open_[fd] = {host.path, host.nameCut, {}};
-    return {fd, 0};
+    return {fd, 0, created};
   }
 
   IoResult Read(FileHandle h, uint8_t* buffer, std::size_t size) override {

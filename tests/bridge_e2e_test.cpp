@@ -106,13 +106,13 @@ TEST(BridgeE2e, ASocketHandleInDoor32SysBecomesTheDoorsTelnetLine) {
   };
   const Case kCases[] = {
       {"the caller saves an entry", true, false, 0},
-      {"the door's own failure: no pelnix.dat", false, false, 2},
+      {"the door's own failure: no pelnix.ans", false, false, 2},
       {"the board ends the door", true, true, 255},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     BridgeDirectory dir;
-    if (!c.entriesFile) dir.Remove("pelnix.dat");
+    if (!c.entriesFile) dir.Remove("pelnix.ans");
     const std::string drop = Door32(2, 3, 38400, 1);
     dir.Write(kDoor32, drop);
     DoorSession door(ProgramPath("bridge"), dir, {dir.PathOf(kDoor32), dir.Prefix()});
