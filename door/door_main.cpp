@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "common/ansi.h"
+#include "common/call_log.h"
 #include "common/entries_file.h"
 #include "common/io_error.h"
 #include "common/number_line.h"
@@ -94,6 +95,8 @@ void DoorMain() {
   } else {
     AppendEntry(Entries, EntryText);
     SendText(AnsiGotoXY(30, 16) + AnsiColor(7, 0) + ShortText("SaViNG youR PeLNiX"));
+    // The message's output checked the save: the entry is in the file.
+    NoteCallOutcome(CallOutcome::kSaved, 0, EntryText.View());
   }
   Pause(110);
   CloseEntriesFile(Entries);
@@ -102,5 +105,6 @@ void DoorMain() {
   SendText(AnsiColor(7, 0) + ShortText("THaNX FoR uSiNG PeLNiX V2.0 - CoDe By ZaNDoRiK"));
   SendText(AnsiGotoXY(0, 2) + AnsiColor(7, 0) + ReturningText(DoorControl.boardLine));
   Pause(60);
+  if (EntryText.Empty()) NoteCallOutcome(CallOutcome::kNothing);
   HaltProgram(0);
 }
