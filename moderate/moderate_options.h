@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "moderate/moderate_failure.h"
 #include "common/shown_text.h"
+#include "moderate/moderate_failure.h"
 
 enum class ModerateAction : uint8_t { kList, kRemove };
 

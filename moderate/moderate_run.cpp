@@ -11,13 +11,13 @@
 #include <string>
 
 #include "common/short_text.h"
+#include "common/shown_text.h"
 #include "moderate/entries_location.h"
 #include "moderate/entry_removal.h"
 #include "moderate/entry_stream.h"
 #include "moderate/file_rewrite.h"
 #include "moderate/moderate_failure.h"
 #include "moderate/moderate_options.h"
-#include "common/shown_text.h"
 #include "moderate/whole_file.h"
 
 namespace {
