@@ -44,6 +44,7 @@ PlanResult PlanCall(const DropFile& drop, const BridgeOptions& options, HandlePr
   PlanResult result;
   CallPlan& plan = result.plan;
   plan.node = drop.node;
+  plan.caller = drop.caller;
   plan.port = drop.comPort > 0 ? drop.comPort : 1;
   bool remote = true;
   bool socketHandle = false;

@@ -27,6 +27,7 @@ struct CallPlan {
   uint16_t connectSpeed = 0;     // the first word of EXITINFO.BBS; 0 is a local call
   bool consoleIsCaller = false;  // --stdio: the local console is the caller's terminal
   std::string notice;            // a line for the sysop before the door starts; "" for none
+  std::string caller;            // PELNIX_CALLER, the name for the call log; "" for none
 };
 
 struct PlanResult {

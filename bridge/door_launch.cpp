@@ -19,6 +19,8 @@ DoorLaunch LaunchFor(const CallPlan& plan, const std::string& program, const std
   launch.environment = {{"RA", raDir}, {"FOSSIL_COM" + std::to_string(plan.port), plan.line}};
   // The caller's terminal gets the door's CP437 bytes untranslated.
   if (plan.consoleIsCaller) launch.environment.emplace_back("PELNIX_LOCAL_CHARSET", "cp437");
+  // The door logs the caller under this name.
+  if (!plan.caller.empty()) launch.environment.emplace_back("PELNIX_CALLER", plan.caller);
   return launch;
 }
 

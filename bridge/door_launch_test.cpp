@@ -41,6 +41,14 @@ TEST(DoorLaunch, ACallerOnTheConsoleGetsItsBytesUntranslated) {
       (Environment{{"RA", "/ra/"}, {"FOSSIL_COM1", "none"}, {"PELNIX_LOCAL_CHARSET", "cp437"}}));
 }
 
+// The caller's name goes to the door's call log; without one nothing is set.
+TEST(DoorLaunch, PassesTheCallersName) {
+  const CallPlan plan{.node = 1, .line = "fd:3", .notice = "", .caller = "Jo"};
+  const DoorLaunch launch = LaunchFor(plan, "door", "/ra/", "/x/", "/d/");
+  EXPECT_EQ(launch.environment,
+            (Environment{{"RA", "/ra/"}, {"FOSSIL_COM1", "fd:3"}, {"PELNIX_CALLER", "Jo"}}));
+}
+
 TEST(DoorLaunch, FindsOnlyARunnableDoor) {
   platform::TempDir dir;
   const std::string plain = dir.Write("door", "#!/bin/sh\n");

@@ -198,6 +198,25 @@ std::optional<Failure> ReadNode(const Layout& layout, const Lines& lines, std::s
   return std::nullopt;
 }
 
+// Line n (from 1) of the file, "" when it has fewer.
+std::string_view LineOf(const Lines& lines, std::size_t n) {
+  return n <= lines.size() ? lines[n - 1] : std::string_view();
+}
+
+std::string CallerName(DropKind kind, const Lines& lines) {
+  switch (kind) {
+    case DropKind::kDoor32:
+      return std::string(LineOf(lines, 7).empty() ? LineOf(lines, 6) : LineOf(lines, 7));
+    case DropKind::kDoorSys:
+      return std::string(LineOf(lines, 36).empty() ? LineOf(lines, 10) : LineOf(lines, 36));
+    case DropKind::kDorInfo:
+      break;
+  }
+  std::string name(LineOf(lines, 7));
+  if (!name.empty() && !LineOf(lines, 8).empty()) name += ' ';
+  return name.append(LineOf(lines, 8));
+}
+
 }  // namespace
 
 std::optional<DropKind> KindFromName(std::string_view baseName) {
@@ -234,6 +253,7 @@ DropParse ParseDropFile(std::string_view bytes, std::string_view baseName,
   if (!failure) failure = ReadSpeed(layout, lines, parse.drop);
   if (!failure) failure = ReadNode(layout, lines, baseName, parse.drop);
   if (failure) parse.failure = *failure;
+  parse.drop.caller = CallerName(*kind, lines);
   return parse;
 }
 

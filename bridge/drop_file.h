@@ -36,6 +36,10 @@ struct DropFile {
   std::string handleText;          // line 2 as written, for saying why it is no handle
   uint32_t speed = 0;              // as written; a larger number is 4294967295
   uint8_t node = 0;                // 1 to 255
+  // The caller's name for the door's call log: the alias, else the real
+  // name (DOOR32.SYS lines 7 and 6, DOOR.SYS lines 36 and 10); DORINFOn.DEF
+  // gives the first and the last name (lines 7 and 8). "" when it has none.
+  std::string caller;
 };
 
 struct DropParse {

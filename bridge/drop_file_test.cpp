@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace bridge {
 namespace {
@@ -202,6 +203,52 @@ TEST(DropFile, ReadsEachKind) {
     EXPECT_EQ(parse.drop.handle, c.handle);
     EXPECT_EQ(parse.drop.speed, c.speed);
     EXPECT_EQ(parse.drop.node, c.node);
+  }
+}
+
+// Lines of a drop file joined with the line end; line n holds lines[n - 1].
+std::string Numbered(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + end;
+  return bytes;
+}
+
+// A DOOR.SYS of 36 lines with the real name on line 10 and the alias on 36.
+std::string DoorSysNamed(const std::string& real, const std::string& alias) {
+  std::vector<std::string> lines = {"COM1:", "2400", "8", "3"};
+  lines.resize(36, "x");
+  lines[9] = real;
+  lines[35] = alias;
+  return Numbered(lines);
+}
+
+TEST(DropFile, ReadsTheCallersName) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string fileName;
+    std::string caller;
+  };
+  const Case kCases[] = {
+      {"DOOR32.SYS: the alias of line 7", Door32("2", "5", "38400", "4"), "DOOR32.SYS", "Jo"},
+      {"DOOR32.SYS: no alias, the real name of line 6",
+       Numbered({"2", "5", "38400", "Board", "7", "Jo Caller", "", "10", "60", "1", "4"}),
+       "DOOR32.SYS", "Jo Caller"},
+      {"DOOR.SYS: the alias of line 36", DoorSysNamed("Real Name", " Handle "), "DOOR.SYS",
+       "Handle"},
+      {"DOOR.SYS: no alias, the real name of line 10", DoorSysNamed("Real Name", ""), "DOOR.SYS",
+       "Real Name"},
+      {"DOOR.SYS too short for a name", DoorSys("COM2:", "2400", "3"), "DOOR.SYS", ""},
+      {"DORINFOn.DEF: first and last name", DorInfo("COM1", "38400 BAUD,N,8,1"), "DORINFO1.DEF",
+       "JO CALLER"},
+      {"DORINFOn.DEF: no last name",
+       Numbered({"B", "S", "O", "COM1", "2400 BAUD", "0", "JO", "", "Town"}), "DORINFO2.DEF", "JO"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    DropParse parse = ParseDropFile(c.bytes, c.fileName, std::nullopt);
+    ASSERT_FALSE(parse.failure.Failed()) << parse.failure.message;
+    EXPECT_EQ(parse.drop.caller, c.caller);
   }
 }
 

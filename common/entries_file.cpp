@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "common/io_error.h"
 #include "platform/codec/dos_codes.h"
@@ -123,7 +124,7 @@ void WriteAtEnd(EntriesFile& file, const uint8_t* line, std::size_t size) {
     return SetIoError(code);
   }
   platform::IoResult wrote = TheFiles().Write(file.handle, line, size);
-  code = wrote.code != 0 ? wrote.code : (wrote.count == size ? 0 : 101);
+  code = wrote.code != 0 ? wrote.code : (wrote.count == size ? 0 : platform::kDosDiskFull);
   if (code != 0) TheFiles().Truncate(file.handle, length.size);
   ReleaseLock(file);
   if (code == 0) code = TheFiles().Sync(file.handle);
@@ -135,12 +136,16 @@ void WriteAtEnd(EntriesFile& file, const uint8_t* line, std::size_t size) {
   SetIoError(code);
 }
 
-// Opens the name for reading and writing, as the appending open does.
-bool OpenForSaving(EntriesFile& file) {
-  platform::OpenResult r = TheFiles().Open(file.name.View(), platform::OpenMode::kReadWrite);
+// Opens the name for reading and writing, as the appending open does; with
+// kReadWriteOrCreate a missing file is created, which standard error tells.
+bool OpenForSaving(EntriesFile& file, platform::OpenMode mode = platform::OpenMode::kReadWrite) {
+  platform::OpenResult r = TheFiles().Open(file.name.View(), mode);
   if (r.code != 0) {
     SetIoError(r.code);
     return false;
+  }
+  if (r.created) {
+    TheFiles().ReportNote(std::string(file.name.View()) + " was missing and is created empty");
   }
   file.handle = r.handle;
   file.open = true;
@@ -186,15 +191,19 @@ void NameEntriesFile(EntriesFile& file, const ShortText& name, void (*whileWaiti
 
 void OpenEntriesFile(EntriesFile& file) {
   if (file.open) CloseEntriesFile(file);
-  // Opened for reading first as every run does; when both opens fail, the
-  // code of the second is the one left pending.
+  // Opened for reading first as every run does; a missing file is left to
+  // the appending open, which creates it. When both opens fail, the code of
+  // the second is the one left pending.
   platform::OpenResult reading = TheFiles().Open(file.name.View(), platform::OpenMode::kReadOnly);
-  if (reading.code != 0) {
-    SetIoError(reading.code);
-  } else {
+  if (reading.code == 0) {
     TheFiles().Close(reading.handle);
+  } else if (reading.code != platform::kDosFileNotFound) {
+    SetIoError(reading.code);
   }
-  if (!OpenForSaving(file) || file.isDevice || !TakeLock(file)) return;
+  if (!OpenForSaving(file, platform::OpenMode::kReadWriteOrCreate) || file.isDevice ||
+      !TakeLock(file)) {
+    return;
+  }
   CutEndMarker(file.handle);
   ReleaseLock(file);
 }

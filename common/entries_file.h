@@ -32,9 +32,10 @@ struct EntriesFile {
 };
 
 void NameEntriesFile(EntriesFile& file, const ShortText& name, void (*whileWaiting)() = nullptr);
-// Opens the existing file for reading and at once for appending, as every
-// run does: the first 0x1A among its last 128 bytes and everything behind it
-// are cut off. A missing file sets 2 and is never created.
+// Opens the file for reading and at once for appending, as every run does:
+// the first 0x1A among its last 128 bytes and everything behind it are cut
+// off. A missing file is created empty, and one line on standard error says
+// so; only this open creates it.
 void OpenEntriesFile(EntriesFile& file);
 // Writes the entry and CR LF in one piece at the end of the file the name
 // leads to now, and puts it on the disk before it returns; a write that

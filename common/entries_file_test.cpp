@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/io_error.h"
 #include "platform/files/posix_files.h"
@@ -163,12 +164,31 @@ TEST_F(EntriesFileTest, LongestEntryIsOneLineOf257Bytes) {
   EXPECT_EQ(Stored(), std::string(255, 'x') + "\r\n");
 }
 
-TEST_F(EntriesFileTest, MissingFileSetsTwoAndIsNotCreated) {
+// The open before the field creates a missing file and says so once; the
+// saves that follow find it as any other.
+TEST_F(EntriesFileTest, MissingFileIsCreatedEmptyAndSaid) {
   EntriesFile file;
   Open(file);
-  EXPECT_EQ(PendingIoError, 2);
+  EXPECT_EQ(PendingIoError, 0);
+  EXPECT_TRUE(file.open);
+  EXPECT_EQ(fake_.files.notes,
+            std::vector<std::string>{path_ + " was missing and is created empty"});
+  AppendEntry(file, "abc");
+  CloseEntriesFile(file);
+  EXPECT_EQ(PendingIoError, 0);
+  EXPECT_EQ(Stored(), "abc\r\n");
+  EXPECT_EQ(fake_.files.notes.size(), 1u);
+}
+
+// A missing directory is no missing file: nothing is created.
+TEST_F(EntriesFileTest, MissingDirectorySetsThreeAndCreatesNothing) {
+  disk_.Remove(path_.substr(0, path_.rfind('/')));
+  EntriesFile file;
+  Open(file);
+  EXPECT_EQ(PendingIoError, 3);
   EXPECT_FALSE(file.open);
-  EXPECT_FALSE(disk_.Exists(path_));
+  EXPECT_TRUE(fake_.files.notes.empty());
+  EXPECT_TRUE(disk_.Names().empty());
 }
 
 TEST_F(EntriesFileTest, RefusedOpenLeavesTheSystemsCode) {

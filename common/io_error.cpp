@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/ansi.h"
+#include "common/call_log.h"
 #include "common/short_text.h"
 #include "common/text_file.h"
 #include "platform/seam/platform.h"
@@ -34,6 +35,7 @@ std::string_view BaseName(std::string_view path) {
 
 void EndOnIoError(const char* file, unsigned line) {
   uint16_t code = PendingIoError;
+  NoteCallOutcome(CallOutcome::kFailed, code);
   CloseConsole();
   // The report goes straight to the standard output, past the text-file
   // rules, so it is written even though a failure is pending.

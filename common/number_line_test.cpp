@@ -1,10 +1,12 @@
-// A file's line read as a number, and the place a failed read is reported
-// at: the caller's, not this helper's.
+// A file's line read as a number: blanks and tabs around it, what a line
+// that is no number says on standard error, and the place a failed read is
+// reported at: the caller's, not this helper's.
 #include "common/number_line.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "common/io_error.h"
 #include "testing/fake_platform.h"
@@ -25,12 +27,46 @@ class NumberLineTest : public records_test::FreshRecords, public ::testing::Test
   TextFile file;
 };
 
-TEST_F(NumberLineTest, EachLineGivesItsLowEightBitsOrZero) {
-  OpenWith("10\r\n300\r\n-1\r\n$1F\r\nten\r\n 7\r\n\r\n");
-  const uint8_t kExpected[] = {10, 44, 255, 31, 0, 7, 0, 0};
-  for (uint8_t expected : kExpected) {
-    SCOPED_TRACE(static_cast<int>(expected));
-    EXPECT_EQ(ReadNumberLine(file), expected);
+// One file of many lines, read line by line: each gives its value, and
+// each that is no number says so once, naming the file, the line and its
+// text. The last two lines are missing.
+TEST_F(NumberLineTest, EachLineGivesItsLowEightBitsOrZeroWithANote) {
+  struct Case {
+    const char* line;
+    uint8_t value;
+    const char* note;  // "" for none
+  };
+  const Case kCases[] = {
+      {"10", 10, ""},
+      {"300", 44, ""},
+      {"-1", 255, ""},
+      {"$1F", 31, ""},
+      {" 7", 7, ""},
+      {"40 ", 40, ""},
+      {"\t40", 40, ""},
+      {" \t12\t ", 12, ""},
+      {"1 2", 0, "numbers.txt line 9 \"1 2\" is no number, 0 is used"},
+      {"ten", 0, "numbers.txt line 10 \"ten\" is no number, 0 is used"},
+      {"\x1b[2J", 0, "numbers.txt line 11 \"\\x1b[2J\" is no number, 0 is used"},
+      {"", 0, "numbers.txt line 12 is empty, 0 is used"},
+      {" \t ", 0, "numbers.txt line 13 is empty, 0 is used"},
+  };
+  std::string bytes;
+  for (const Case& c : kCases) bytes += std::string(c.line) + "\r\n";
+  OpenWith(bytes);
+  unsigned lineNumber = 0;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.line);
+    fake.files.notes.clear();
+    EXPECT_EQ(ReadNumberLine(file, ++lineNumber), c.value);
+    EXPECT_EQ(fake.files.notes, std::vector<std::string>(*c.note ? 1 : 0, c.note));
+  }
+  for (unsigned missing : {14u, 15u}) {
+    fake.files.notes.clear();
+    EXPECT_EQ(ReadNumberLine(file, missing), 0);
+    EXPECT_EQ(fake.files.notes,
+              std::vector<std::string>{"numbers.txt line " + std::to_string(missing) +
+                                       " is missing, 0 is used"});
   }
   EXPECT_EQ(PendingIoError, 0);
 }
@@ -41,7 +77,7 @@ TEST_F(NumberLineTest, AFailedReadEndsTheRunAtTheCallersPlace) {
   int line = 0;
   auto exitCode = platform::RunToEnd([&] {
     line = __LINE__ + 1;
-    ReadNumberLine(file);
+    ReadNumberLine(file, 1);
   });
   EXPECT_EQ(exitCode, 162);
   EXPECT_EQ(fake.files.output,

@@ -8,24 +8,28 @@
 #include <cstdint>
 
 #include "common/ansi.h"
+#include "common/call_log.h"
 #include "common/entries_file.h"
 #include "common/io_error.h"
 #include "common/number_line.h"
 #include "common/params.h"
 #include "common/short_text.h"
 #include "common/text_file.h"
+#include "door/board_name.h"
 #include "doorkit/key_input.h"
 #include "doorkit/line_editor.h"
 #include "doorkit/remote.h"
 
 namespace {
 
-// The entry field, from the control file's first four lines.
+// The entry field, from the control file's first four lines, and the
+// board's name from its optional fifth.
 struct DoorControlRecord {
   uint8_t column = 0;
   uint8_t row = 0;
   uint8_t maxLength = 0;
   uint8_t foreground = 0;  // ColorIndex; the field's background is always 0
+  ShortText boardLine;
 };
 
 DoorControlRecord DoorControl;
@@ -45,10 +49,12 @@ void WhileEntriesLocked() { LocalKeyWaiting(); }
 void ReadControlFile() {
   NameSettingsFile(ControlFile, DoorFileName("pelnix.ctl"));
   OpenForReading(ControlFile);
-  DoorControl.column = ReadNumberLine(ControlFile);
-  DoorControl.row = ReadNumberLine(ControlFile);
-  DoorControl.maxLength = ReadNumberLine(ControlFile);
-  DoorControl.foreground = ReadNumberLine(ControlFile);
+  DoorControl.column = ReadNumberLine(ControlFile, 1);
+  DoorControl.row = ReadNumberLine(ControlFile, 2);
+  DoorControl.maxLength = ReadNumberLine(ControlFile, 3);
+  DoorControl.foreground = ReadNumberLine(ControlFile, 4);
+  DoorControl.boardLine = ReadLine(ControlFile);
+  CheckIo();
   CloseTextFile(ControlFile);
   CheckIo();
 }
@@ -89,13 +95,16 @@ void DoorMain() {
   } else {
     AppendEntry(Entries, EntryText);
     SendText(AnsiGotoXY(30, 16) + AnsiColor(7, 0) + ShortText("SaViNG youR PeLNiX"));
+    // The message's output checked the save: the entry is in the file.
+    NoteCallOutcome(CallOutcome::kSaved, 0, EntryText.View());
   }
   Pause(110);
   CloseEntriesFile(Entries);
 
   ClearScreen();
   SendText(AnsiColor(7, 0) + ShortText("THaNX FoR uSiNG PeLNiX V2.0 - CoDe By ZaNDoRiK"));
-  SendText(AnsiGotoXY(0, 2) + AnsiColor(7, 0) + ShortText("ReTuRNiNG To KoLVeRaN"));
+  SendText(AnsiGotoXY(0, 2) + AnsiColor(7, 0) + ReturningText(DoorControl.boardLine));
   Pause(60);
+  if (EntryText.Empty()) NoteCallOutcome(CallOutcome::kNothing);
   HaltProgram(0);
 }

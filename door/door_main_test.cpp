@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "common/io_error.h"
 #include "common/text_file.h"
@@ -141,6 +142,36 @@ TEST_F(DoorMainTest, ControlFileWithLinuxLineEnds) {
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(fake_.line.sent, kClear + kScreen + kField + "abc" + kSaving + kFarewell);
   EXPECT_EQ(fake_.disk.Contents(kDir + "pelnix.dat"), "old\r\nabc\r\n");
+}
+
+// The fifth line names the board the farewell sends the caller back to;
+// the credit line stays as it is.
+TEST_F(DoorMainTest, FarewellNamesTheBoardOfTheControlFile) {
+  fake_.disk.Put(kDir + "pelnix.ctl", e2e::kControl + "Dark Side BBS\r\n");
+  fake_.line.Deliver("\r");
+  EXPECT_EQ(Run(), 0);
+  std::string farewell = kFarewell;
+  farewell.replace(farewell.rfind("KoLVeRaN"), 8, "Dark Side BBS");
+  EXPECT_TRUE(fake_.line.sent.ends_with(farewell)) << fake_.line.sent;
+}
+
+// Blanks and tabs around the numbers are no part of them, so a length of
+// "40 " still lets the caller save; a line that is missing says so.
+TEST_F(DoorMainTest, ControlNumbersWithBlanksAroundThem) {
+  fake_.disk.Put(kDir + "pelnix.ctl", "10 \r\n\t5\r\n40 \r\n 14\t\r\n");
+  fake_.line.Deliver("abc\r");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(fake_.line.sent, kClear + kScreen + kField + "abc" + kSaving + kFarewell);
+  EXPECT_EQ(fake_.disk.Contents(kDir + "pelnix.dat"), "old\r\nabc\r\n");
+  EXPECT_TRUE(fake_.files.notes.empty());
+
+  NextRun();
+  fake_.files.notes.clear();
+  fake_.disk.Put(kDir + "pelnix.ctl", "10\r\n5\r\n40\r\n");
+  fake_.line.Deliver("\r");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(fake_.files.notes,
+            std::vector<std::string>{kDir + "pelnix.ctl line 4 is missing, 0 is used"});
 }
 
 // The saving message stands for 1.10 s and the farewell for 0.60 s when no

@@ -1,6 +1,7 @@
 // The door's entry point: binds the platform, opens the console on standard
 // output, runs the start-up and then the main flow.
 #include "common/text_file.h"
+#include "door/call_log_start.h"
 #include "door/door_main.h"
 #include "doorkit/door_startup.h"
 #include "platform/devices/terminal_keyboard.h"
@@ -31,5 +32,6 @@ int main(int argc, char** argv) {
   platform::HoldConsoleOutput();
   OpenConsole(platform::kStandardOutput);
   DoorStartup();
+  StartCallLog();
   DoorMain();
 }

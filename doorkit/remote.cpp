@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "common/call_log.h"
 #include "common/io_error.h"
 #include "common/text_file.h"
 #include "doorkit/door_state.h"
@@ -43,6 +44,7 @@ void WatchCarrier() {
 }
 
 void EndOnCarrierLoss(const ShortText& message) {
+  NoteCallOutcome(CallOutcome::kHungUp);
   // Local mode first: the clear-screen below and anything after it must not
   // reach the line, and the carrier check inside SendText must not come back here.
   DoorState.LocalMode = true;

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/shown_text.h"
 #include "moderate/moderate_failure.h"
-#include "moderate/shown_text.h"
 
 namespace moderate {
 

@@ -37,9 +37,9 @@ void ReadPickerSettings(const ShortText& prefix) {
   CheckIo();
   Settings.entriesName = ReadLine(SettingsFile);
   CheckIo();
-  Settings.column = ReadNumberLine(SettingsFile);
-  Settings.row = ReadNumberLine(SettingsFile);
-  Settings.foreground = ReadNumberLine(SettingsFile);
+  Settings.column = ReadNumberLine(SettingsFile, 3);
+  Settings.row = ReadNumberLine(SettingsFile, 4);
+  Settings.foreground = ReadNumberLine(SettingsFile, 5);
   CloseTextFile(SettingsFile);
   CheckIo();
 }

@@ -191,6 +191,8 @@ class FakeFiles : public ForwardingFiles {
   bool IsCharacterDevice(FileHandle h) override;
   // Recorded in failureReports, not written.
   void ReportFailure(uint16_t code, std::string_view note) override;
+  // Recorded in notes, not written.
+  void ReportNote(std::string_view text) override { notes.emplace_back(text); }
 
   std::string input;
   std::size_t inputPosition = 0;
@@ -202,6 +204,8 @@ class FakeFiles : public ForwardingFiles {
   std::vector<std::string> openedNames;  // every name asked for, in order
   // "CODE NOTE" of every ReportFailure.
   std::vector<std::string> failureReports;
+  // The text of every ReportNote.
+  std::vector<std::string> notes;
 
  private:
   FileFault* FaultOf(FileCall call, std::string_view name);

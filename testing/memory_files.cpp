@@ -128,12 +128,14 @@ OpenResult MemoryFiles::Open(std::string_view dosName, OpenMode mode) {
   if (DosName(dosName).Empty()) return {-1, 2};
   std::string key = Key(dosName);
   const std::string* held = FindFile(key);
+  bool created = false;
   if (held == nullptr) {
     if (IsDirectory(key)) return {-1, 5};
     if (!IsDirectory(Parent(key))) return {-1, 3};
     if (mode == OpenMode::kReplace) return OpenReplacement(key);
-    if (mode != OpenMode::kCreate) return {-1, 2};
+    if (mode != OpenMode::kCreate && mode != OpenMode::kReadWriteOrCreate) return {-1, 2};
     held = &files_.emplace(key, std::string()).first->first;
+    created = mode == OpenMode::kReadWriteOrCreate;
   } else if (mode == OpenMode::kReplace) {
     return OpenReplacement(*held);
   } else if (mode == OpenMode::kCreate) {
@@ -141,7 +143,7 @@ OpenResult MemoryFiles::Open(std::string_view dosName, OpenMode mode) {
   }
   FileHandle h = nextHandle_++;
   open_[h] = {*held, mode != OpenMode::kReadOnly, 0, {}};
-  return {h, 0};
+  return {h, 0, created};
 }
 
 IoResult MemoryFiles::Read(FileHandle h, uint8_t* buffer, std::size_t size) {

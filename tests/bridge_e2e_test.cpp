@@ -106,13 +106,13 @@ TEST(BridgeE2e, ASocketHandleInDoor32SysBecomesTheDoorsTelnetLine) {
   };
   const Case kCases[] = {
       {"the caller saves an entry", true, false, 0},
-      {"the door's own failure: no pelnix.dat", false, false, 2},
+      {"the door's own failure: no pelnix.ans", false, false, 2},
       {"the board ends the door", true, true, 255},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     BridgeDirectory dir;
-    if (!c.entriesFile) dir.Remove("pelnix.dat");
+    if (!c.entriesFile) dir.Remove("pelnix.ans");
     const std::string drop = Door32(2, 3, 38400, 1);
     dir.Write(kDoor32, drop);
     DoorSession door(ProgramPath("bridge"), dir, {dir.PathOf(kDoor32), dir.Prefix()});
@@ -133,6 +133,12 @@ TEST(BridgeE2e, ASocketHandleInDoor32SysBecomesTheDoorsTelnetLine) {
     }
     EXPECT_EQ(door.Wait(), c.exitCode) << door.Local();
     EXPECT_EQ(dir.Read("pelnix.dat"), c.terminate ? "" : "hello wall\r\n");
+    // The call log names the caller by the drop file's alias.
+    EXPECT_NE(dir.Read("pelnix.log")
+                  .find(c.terminate ? "\t1\t38400\tbreak\tJo\t\n"
+                                    : "\t1\t38400\tsaved\tJo\thello wall\n"),
+              std::string::npos)
+        << dir.Read("pelnix.log");
     EXPECT_EQ(dir.Read(kDoor32), drop) << "a drop file is never written to";
     EXPECT_EQ(ConnectSpeedOf(dir, pid), std::string("\x00\x96", 2)) << "38400, low byte first";
     EXPECT_EQ(dir.Read(CallDirOf(pid) + "CONFIG.RA"), std::string(kConfigRecordSize, '\0'));

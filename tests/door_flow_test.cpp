@@ -5,6 +5,7 @@
 // nodes saving into one entries file at the same moment.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "testing/door_session.h"
 #include "testing/fault_fixture.h"
 #include "testing/run_program.h"
+#include "testing/stderr_capture.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -97,7 +99,6 @@ TEST(DoorFlow, FileFailuresStopTheRunWhereTheyAreChecked) {
   const Case kCases[] = {
       {"control file missing: before the screen is cleared", "pelnix.ctl", ""},
       {"screen file missing: at the clear-screen", "pelnix.ans", ""},
-      {"entries file missing: before the field is drawn", "pelnix.dat", kClear + kScreen},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -113,6 +114,27 @@ TEST(DoorFlow, FileFailuresStopTheRunWhereTheyAreChecked) {
     EXPECT_EQ(door.Local().find("\x1b[", c.callerGets.size()), std::string::npos) << door.Local();
     EXPECT_FALSE(dir.Exists(c.missing)) << "the door never creates it";
   }
+}
+
+// A missing entries file is created empty before the field, with the mode
+// an editor would give it, and the call goes on; the local screen (the
+// door's standard error says so.
+TEST(DoorFlow, MissingEntriesFileIsCreatedAndTheCallGoesOn) {
+  DoorDirectory dir;
+  FillDoorFiles(dir, "");
+  dir.Remove("pelnix.dat");
+  const mode_t mask = umask(022);
+  umask(mask);
+  platform::StderrCapture errors;
+  RunResult run = RunTyping(dir, kField, "abc\r");
+  EXPECT_EQ(errors.Stop(),
+            "pelnix-door: " + dir.PathOf("pelnix.dat") + " was missing and is created empty\n");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.caller, kClear + kScreen + kField + "abc" + kSaving + kFarewell);
+  EXPECT_EQ(dir.Read("pelnix.dat"), "abc\r\n");
+  struct stat st {};
+  ASSERT_EQ(stat(dir.PathOf("pelnix.dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
 }
 
 TEST(DoorFlow, ReadOnlyEntriesFileStopsWithFive) {

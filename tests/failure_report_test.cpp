@@ -121,18 +121,19 @@ TEST(FailureReport, NamesThePathAndTheReasonOnStandardError) {
        .errors =
            "pelnix-door: cannot open $D/Node/EXITINFO.BBS for reading and writing: No such file "
            "or directory\n"},
-      {.what = "door: entries file missing",
+      {.what = "door: entries file a directory",
        .program = "door",
        .prepare =
            [](const TempDir& d, RunOptions& o) {
              DoorOn(d, o);
              d.Remove("pelnix.dat");
+             d.MakeDirectory("pelnix.dat");
            },
        .output = kClear + kScreen,
-       .reportDigits = "002",
+       .reportDigits = "005",
        .reportFile = "remote.cpp",
-       .exitCode = 2,
-       .errors = "pelnix-door: cannot open $D/pelnix.dat for reading and writing: No such file or "
+       .exitCode = 5,
+       .errors = "pelnix-door: cannot open $D/pelnix.dat for reading and writing: Is a "
                  "directory\n"},
       {.what = "door: a `none` line in a call at 2400",
        .program = "door",

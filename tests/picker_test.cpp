@@ -263,22 +263,32 @@ TEST_F(PickerRun, BreakKeyEndsWith255AndNoReport) {
   EXPECT_EQ(r.output, "");
 }
 
+// Blanks and tabs around a number are no part of it; a line that is still
+// no number, or is missing, gives 0 and says so on standard error, before
+// the picker's report.
 TEST_F(PickerRun, SettingsLinesThatAreNotWholeNumbers) {
+  const string set = dir.Prefix() + "pelnix.set";
   struct Case {
     const char* what;
     string settings;
     string sequences;
     string echo;
+    string notes;  // the lines on standard error before the report
   } const kCases[] = {
-      {"two lines only", Lines({"news.ans", "pelnix.dat"}), "\x1b[0;30;40m\x1b[0;0H", "000"},
-      {"trailing blanks and words", Lines({"news.ans", "pelnix.dat", "12 ", "five", "7 "}),
-       "\x1b[0;30;40m\x1b[0;0H", "000"},
+      {"two lines only", Lines({"news.ans", "pelnix.dat"}), "\x1b[0;30;40m\x1b[0;0H", "000",
+       "pelnix-picker: " + set + " line 3 is missing, 0 is used\n" + "pelnix-picker: " + set +
+           " line 4 is missing, 0 is used\n" + "pelnix-picker: " + set +
+           " line 5 is missing, 0 is used\n"},
+      {"trailing blanks and words", Lines({"news.ans", "pelnix.dat", "12 ", "five", "7\t"}),
+       "\x1b[0;37;40m\x1b[0;12H", "1207",
+       "pelnix-picker: " + set + " line 4 \"five\" is no number, 0 is used\n"},
       {"leading blank, wrapped byte", Lines({"news.ans", "pelnix.dat", " 12", "300", "$E"}),
-       "\x1b[1;33;40m\x1b[44;12H", "124414"},
+       "\x1b[1;33;40m\x1b[44;12H", "124414", ""},
       {"decimal point", Lines({"news.ans", "pelnix.dat", "1.5", "2", "3"}),
-       "\x1b[0;36;40m\x1b[2;0H", "023"},
+       "\x1b[0;36;40m\x1b[2;0H", "023",
+       "pelnix-picker: " + set + " line 3 \"1.5\" is no number, 0 is used\n"},
       {"written by a Linux editor", "news.ans\npelnix.dat\n12\n3\n7\n", "\x1b[0;37;40m\x1b[3;12H",
-       "1237"},
+       "1237", ""},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -287,7 +297,7 @@ TEST_F(PickerRun, SettingsLinesThatAreNotWholeNumbers) {
     RunResult r = Run();
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(dir.Read("news.ans"), c.sequences + "single");
-    EXPECT_EQ(r.errors, "Getting Number 1 Of 1" + c.echo + "single");
+    EXPECT_EQ(r.errors, c.notes + "Getting Number 1 Of 1" + c.echo + "single");
   }
 }
 

@@ -35,10 +35,10 @@ struct HostOptions {
   uint16_t port = 2323;  // 0: any free port, shown when listening starts
   std::string doorDir = ".";
   std::string workDir = "trialhost-work";
-  std::string doorProgram;                   // empty: "door" beside the trial host
-  std::string pickerProgram;                 // empty: "picker" beside the trial host
-  std::string recentTemplate;                // empty: no recent wall after the calls
-  std::optional<platform::DropKind> dropFile;// none: no drop file, the door started directly
+  std::string doorProgram;                     // empty: "door" beside the trial host
+  std::string pickerProgram;                   // empty: "picker" beside the trial host
+  std::string recentTemplate;                  // empty: no recent wall after the calls
+  std::optional<platform::DropKind> dropFile;  // none: no drop file, the door started directly
   Handover handover = Handover::kSocket;
   std::string bridgeProgram;  // empty: "bridge" beside the trial host
   CallerCharset callerCharset = CallerCharset::kCp437;

@@ -164,6 +164,7 @@ FileAction OpenAction(OpenMode mode) {
     case OpenMode::kReadOnly:
       return FileAction::kOpenForReading;
     case OpenMode::kReadWrite:
+    case OpenMode::kReadWriteOrCreate:
       return FileAction::kOpenForReadingAndWriting;
     case OpenMode::kCreate:
     case OpenMode::kReplace:
@@ -199,6 +200,7 @@ class PosixFilesImpl : public Files {
         flags |= O_RDONLY;
         break;
       case OpenMode::kReadWrite:
+      case OpenMode::kReadWriteOrCreate:
         flags |= O_RDWR;
         break;
       case OpenMode::kCreate:
@@ -211,6 +213,17 @@ class PosixFilesImpl : public Files {
     // and is then opened as usual.
     int fd = OpenRetrying(host.path, flags | O_NONBLOCK);
     if (fd < 0 && errno == EWOULDBLOCK) fd = OpenRetrying(host.path, flags);
+    // Created only where it is missing, so that a file another program
+    // makes at the same moment is opened, not emptied. A link that leads
+    // nowhere is missing for the open and there for the creation: it stays
+    // a missing file after a second try.
+    bool created = false;
+    for (int tries = 0;
+         fd < 0 && errno == ENOENT && mode == OpenMode::kReadWriteOrCreate && tries < 2; ++tries) {
+      fd = OpenRetrying(host.path, flags | O_CREAT | O_EXCL);
+      created = fd >= 0;
+      if (fd < 0 && errno == EEXIST) fd = OpenRetrying(host.path, flags | O_NONBLOCK);
+    }
     if (fd < 0) {
       int err = errno;
       // A socket cannot be opened at all, and is refused as a FIFO is.
@@ -232,7 +245,7 @@ class PosixFilesImpl : public Files {
     int status = fcntl(fd, F_GETFL);
     if (status >= 0) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
     open_[fd] = {host.path, host.nameCut, {}};
-    return {fd, 0};
+    return {fd, 0, created};
   }
 
   IoResult Read(FileHandle h, uint8_t* buffer, std::size_t size) override {
@@ -387,6 +400,8 @@ class PosixFilesImpl : public Files {
     if (last_.code == 0 || last_.code != code) return;
     WriteErrorLine(DescribeFileFailure(last_, note));
   }
+
+  void ReportNote(std::string_view text) override { WriteErrorLine(text); }
 
  private:
   struct OpenFile {

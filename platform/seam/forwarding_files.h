@@ -46,6 +46,7 @@ class ForwardingFiles : public Files {
   void ReportFailure(uint16_t code, std::string_view note) override {
     inner_.ReportFailure(code, note);
   }
+  void ReportNote(std::string_view text) override { inner_.ReportNote(text); }
   std::size_t WriteRoom(FileHandle h) override { return inner_.WriteRoom(h); }
 
  protected:

@@ -20,7 +20,10 @@ constexpr FileHandle kStandardError = 2;
 enum class OpenMode : uint8_t {
   kReadOnly,   // existing file, read only
   kReadWrite,  // existing file, read and write (never created)
-  kCreate,     // created as an ordinary file, or cut to length 0, read and write
+  // Existing file, read and write; a missing one is created empty (mode
+  // 0666 less the umask), and OpenResult::created says so.
+  kReadWriteOrCreate,
+  kCreate,  // created as an ordinary file, or cut to length 0, read and write
   // Written into a new file beside the named one (beside a link's target),
   // which Replace puts in its place, so readers see the old file or the new
   // one, never a part; Close instead drops it. Opening refuses what kCreate
@@ -33,7 +36,8 @@ enum class OpenMode : uint8_t {
 
 struct OpenResult {
   FileHandle handle = -1;
-  uint16_t code = 0;  // DOS error code, 0 when opened
+  uint16_t code = 0;     // DOS error code, 0 when opened
+  bool created = false;  // kReadWriteOrCreate made the file
 };
 
 struct IoResult {
@@ -115,6 +119,11 @@ class Files {
   // last failure met is not one with that code. Files that keep no record of
   // their failures say nothing.
   virtual void ReportFailure(uint16_t /*code*/, std::string_view /*note*/) {}
+  // One line on standard error about a file that is used all the same (a
+  // settings line that is no number, an entries file that had to be
+  // created): the program's name and the text. Files that keep no record
+  // of their failures say nothing.
+  virtual void ReportNote(std::string_view /*text*/) {}
 
   // How many more bytes Write may be given for h before what these files
   // hold of h's writes is flushed by itself (the door's local screen): the
