@@ -16,6 +16,9 @@ struct DoorStateRecord {
   bool LocalMode = false;  // no remote caller: a local call, or the carrier is gone
   uint16_t ComPort = 0;    // 1-based parameter until CONFIG.RA is read, then 0-based
   uint8_t EditEndKey = 0;  // key that ended the last EditLine
+  // The last ReadKeyCode came from an ESC sequence or an extended pair, not
+  // from a byte typed as it is.
+  bool KeyTranslated = false;
   ShortText RaDir;         // host directory, always ending in a backslash
   uint8_t NodeNumber = 0;  // 1 to 255 after start-up
   uint8_t ConfigRecord[kConfigRecordSize] = {};

@@ -39,6 +39,10 @@ ShortText EditLine(const ShortText& initial, uint8_t column, uint8_t row, uint8_
 
   while (!finished) {
     const KeyCode key = ReadKeyCode();
+    // Cursor, editing and function keys have no place in a line that grows
+    // at its end only; stored, Left would be the character 206. Escape ends
+    // the edit whichever way it came.
+    if (DoorState.KeyTranslated && key != KeyEscape) continue;
     switch (key) {
       case KeyBackspace:
       case kDeleteByte:

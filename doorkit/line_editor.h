@@ -1,7 +1,8 @@
 // The line editor: one line of text typed into a field at a fixed place on
 // both screens. Characters are added at the end only, Backspace (8, or the
 // 127 of today's terminals) removes the last one, Enter or Escape ends the
-// edit, and no other byte below 32 is taken as text.
+// edit, and no other byte below 32 is taken as text, nor is any cursor,
+// editing or function key.
 #pragma once
 
 #include <cstdint>

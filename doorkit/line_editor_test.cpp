@@ -158,19 +158,34 @@ struct CodeCase {
 };
 
 const CodeCase kCodeCases[] = {
-    {"Right", "\x1b[C", true, '\xcc'},
-    {"Left", "\x1b[D", true, '\xce'},
-    {"Delete", "\0\x53"s, true, '\xcd'},
-    {"0,8", "\0\x08"s, true, '\xcf'},
-    {"Alt-T", "\0\x14"s, true, '\xd1'},
-    {"Alt-C", "\0\x2e"s, true, '\xd2'},
-    {"Alt-J", "\0\x24"s, true, '\xd3'},
-    {"0,254", "\0\xfe"s, true, '\xfe'},
-    {"byte 204 typed directly", "\xcc", true, '\xcc'},
+    // Cursor, editing and function keys, from the caller's terminal and as
+    // the PC's extended pairs: none is text.
+    {"Right", "\x1b[C", false, 0},
+    {"Left", "\x1b[D", false, 0},
     {"Up", "\x1b[A", false, 0},
     {"Down", "\x1b[B", false, 0},
+    {"application Left", "\x1bOD", false, 0},
+    {"F1, application", "\x1bOP", false, 0},
+    {"Home", "\x1b[1~", false, 0},
+    {"Delete", "\x1b[3~", false, 0},
+    {"Page Up", "\x1b[5~", false, 0},
+    {"F1, vt", "\x1b[11~", false, 0},
     {"unmapped sequence", "\x1b[H", false, 0},
+    {"Left pair", "\0\x4b"s, false, 0},
+    {"Right pair", "\0\x4d"s, false, 0},
+    {"Delete pair", "\0\x53"s, false, 0},
+    {"0,8", "\0\x08"s, false, 0},
+    {"Alt-T", "\0\x14"s, false, 0},
+    {"Alt-C", "\0\x2e"s, false, 0},
+    {"Alt-J", "\0\x24"s, false, 0},
+    {"0,254", "\0\xfe"s, false, 0},
     {"unmapped pair", "\0\x3b"s, false, 0},
+    // Bytes typed as they are: CP437 art, but never the three codes that
+    // stand for keys.
+    {"byte 201 typed directly", "\xc9", true, '\xc9'},
+    {"byte 204 typed directly", "\xcc", true, '\xcc'},
+    {"byte 206 typed directly", "\xce", true, '\xce'},
+    {"byte 254 typed directly", "\xfe", true, '\xfe'},
     {"byte 200 typed directly", "\xc8", false, 0},
     {"byte 208 typed directly", "\xd0", false, 0},
     {"byte 255 typed directly", "\xff", false, 0},
@@ -186,6 +201,29 @@ TEST(LineEditor, KeyCodesAddedOrIgnored) {
     EXPECT_EQ(std::string(result.View()), expected);
     EXPECT_EQ(kit.SentAfterDrawing(Drawn("\x1b[1;1H", "").size()), expected);
     EXPECT_EQ(DoorState.EditEndKey, 13);
+  }
+}
+
+TEST(LineEditor, KeysAmongTextLeaveTheTextAsTyped) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> keys;
+    std::string result;
+    uint8_t endKey;
+  };
+  const Case kCases[] = {
+      {"abc, Left, Right", {"a", "b", "c", "\x1b[D", "\x1b[C", "\r"}, "abc", 13},
+      {"Delete and Home between letters", {"a", "\x1b[3~", "\x1b[1~", "b", "\r"}, "ab", 13},
+      {"Escape as the pair 0, 27 ends the edit", {"a", "\0\x1b"s, "b"}, "a", 27},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FakeKit kit;
+    kit.Type(c.keys);
+    ShortText result = EditLine("", 1, 1, 20, 7, 0);
+    EXPECT_EQ(std::string(result.View()), c.result);
+    EXPECT_EQ(kit.SentAfterDrawing(Drawn("\x1b[1;1H", "").size()), c.result);
+    EXPECT_EQ(DoorState.EditEndKey, c.endKey);
   }
 }
 
