@@ -14,6 +14,7 @@
 #include "common/params.h"
 #include "common/short_text.h"
 #include "common/text_file.h"
+#include "door/call_limits.h"
 #include "doorkit/key_input.h"
 #include "doorkit/line_editor.h"
 #include "doorkit/remote.h"
@@ -84,6 +85,8 @@ void DoorMain() {
   EntryText = ShortText();
   EntryText = EditLine(EntryText, DoorControl.column, DoorControl.row, DoorControl.maxLength,
                        DoorControl.foreground, 0);
+  // An idle caller, or one out of time, leaves with the empty entry.
+  ReportFieldTimeOut();
   if (EntryText.Empty()) {
     SendText(AnsiGotoXY(35, 16) + AnsiColor(7, 0) + ShortText("aBoRTiNG"));
   } else {

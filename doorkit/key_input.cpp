@@ -5,6 +5,8 @@
 // which changes only the idle time, never the order of the tests.
 #include "doorkit/key_input.h"
 
+#include <algorithm>
+
 #include "doorkit/door_state.h"
 #include "doorkit/remote.h"
 #include "platform/platform.h"
@@ -86,22 +88,18 @@ KeyCode ReadControlSequence() {
   return KeyUnmapped;
 }
 
-// A key has no time limit: only input or a hang-up ends the idle time (a
-// line whose carrier must be looked at now and then sees to that itself).
-// A local call never reads the line while it waits, so the wait leaves the
-// line out too.
-void IdleBetweenPolls() {
-  platform::ThePlatform().wait->WaitForInput(platform::Wait::kNoTimeLimit, !DoorState.LocalMode);
+// Whether the first byte of a key waits: in LocalMode at the local keyboard
+// only, otherwise on either side.
+bool FirstCharWaiting() {
+  if (DoorState.LocalMode) return LocalKeyWaiting();
+  return LocalKeyWaiting() || RemoteCharWaiting();
 }
 
 // The first byte of a key: in LocalMode from the local keyboard only,
 // otherwise from whichever side has one, the local side winning a tie.
 uint8_t ReadFirstChar() {
-  if (DoorState.LocalMode) {
-    while (!LocalKeyWaiting()) IdleBetweenPolls();
-    return ReadLocalChar();
-  }
-  while (!LocalKeyWaiting() && !RemoteCharWaiting()) IdleBetweenPolls();
+  AwaitKey(kNoDeadline);
+  if (DoorState.LocalMode) return ReadLocalChar();
   return LocalKeyWaiting() ? ReadLocalChar() : ReadRemoteChar();
 }
 
@@ -154,6 +152,25 @@ KeyCode ReadKeyCode() {
     return Translated(TranslateExtendedKey(scanCode));
   }
   return current;
+}
+
+bool AwaitKey(uint64_t deadlineMs) {
+  platform::Clock& clock = *platform::ThePlatform().clock;
+  while (!FirstCharWaiting()) {
+    // Without a deadline only input or a hang-up ends the idle time (a line
+    // whose carrier must be looked at now and then sees to that itself).
+    uint32_t maxMs = platform::Wait::kNoTimeLimit;
+    if (deadlineMs != kNoDeadline) {
+      const uint64_t now = clock.MonotonicMs();
+      if (now >= deadlineMs) return false;
+      maxMs = static_cast<uint32_t>(
+          std::min<uint64_t>(deadlineMs - now, platform::Wait::kNoTimeLimit - 1));
+    }
+    // A local call never reads the line while it waits, so the wait leaves
+    // the line out too.
+    platform::ThePlatform().wait->WaitForInput(maxMs, !DoorState.LocalMode);
+  }
+  return true;
 }
 
 void Pause(uint16_t hundredths) {

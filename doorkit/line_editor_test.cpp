@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/io_error.h"
@@ -225,6 +226,71 @@ TEST(LineEditor, KeysAmongTextLeaveTheTextAsTyped) {
     EXPECT_EQ(kit.SentAfterDrawing(Drawn("\x1b[1;1H", "").size()), c.result);
     EXPECT_EQ(DoorState.EditEndKey, c.endKey);
   }
+}
+
+// The field's two limits: the idle time counts from the first wait and again
+// from every key taken, ignored keys too; the caller's time is a fixed
+// moment. Either ends the field with nothing kept.
+TEST(LineEditor, EndsWithNothingWhenIdleOrOutOfTime) {
+  struct Case {
+    const char* name;
+    uint64_t idleLimitMs;
+    uint64_t timeUpAtMs;
+    std::vector<std::pair<uint64_t, std::string>> keys;  // when, what
+    std::string result;
+    EditEndCause cause;
+    uint64_t endsAtMs;
+  };
+  const Case kCases[] = {
+      {"idle with nothing typed", 5000, 0, {}, "", EditEndCause::kIdle, 5000},
+      {"idle after typing", 5000, 0, {{1000, "a"}, {3000, "b"}}, "", EditEndCause::kIdle, 8000},
+      {"an ignored key restarts the idle time",
+       5000,
+       0,
+       {{4000, "a"}, {8000, "\x1b[D"}},
+       "",
+       EditEndCause::kIdle,
+       13000},
+      {"out of time while typing",
+       5000,
+       3000,
+       {{1000, "a"}, {2500, "b"}},
+       "",
+       EditEndCause::kTimeUp,
+       3000},
+      {"idle before the time is up", 5000, 20000, {{1000, "a"}}, "", EditEndCause::kIdle, 6000},
+      {"both at once: the time is up", 5000, 5000, {}, "", EditEndCause::kTimeUp, 5000},
+      {"Enter within both",
+       5000,
+       20000,
+       {{1000, "a"}, {5500, "\r"}},
+       "a",
+       EditEndCause::kKey,
+       5500},
+      {"no limits", 0, 0, {{100000, "a"}, {900000, "\r"}}, "a", EditEndCause::kKey, 900000},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FakeKit kit;
+    kit.wait.onWait = nullptr;  // the no-limits case waits past the watchdog
+    DoorState.IdleLimitMs = c.idleLimitMs;
+    DoorState.TimeUpAtMs = c.timeUpAtMs;
+    for (const auto& [at, key] : c.keys) kit.line.Deliver(key, at);
+    ShortText result = EditLine("", 1, 1, 20, 7, 0);
+    EXPECT_EQ(std::string(result.View()), c.result);
+    EXPECT_EQ(DoorState.EditEndedBy, c.cause);
+    EXPECT_EQ(kit.clock.monotonicMs, c.endsAtMs);
+    EXPECT_EQ(DoorState.EditEndKey, c.cause == EditEndCause::kKey ? 13 : 0);
+  }
+}
+
+// The idle wait is one wait as long as the limit: no wake-ups before it.
+TEST(LineEditor, IdleFieldWakesOnlyAtItsDeadline) {
+  FakeKit kit;
+  DoorState.IdleLimitMs = 300000;
+  EditLine("", 1, 1, 20, 7, 0);
+  EXPECT_EQ(kit.wait.maxMsAsked, std::vector<uint32_t>{300000});
+  EXPECT_EQ(DoorState.EditEndedBy, EditEndCause::kIdle);
 }
 
 // No control byte is text: the ones a terminal acts on (SO switching to line
