@@ -19,6 +19,13 @@ DoorLaunch LaunchFor(const CallPlan& plan, const std::string& program, const std
   launch.environment = {{"RA", raDir}, {"FOSSIL_COM" + std::to_string(plan.port), plan.line}};
   // The caller's terminal gets the door's CP437 bytes untranslated.
   if (plan.consoleIsCaller) launch.environment.emplace_back("PELNIX_LOCAL_CHARSET", "cp437");
+  if (plan.idleSeconds) {
+    launch.environment.emplace_back("PELNIX_IDLE_SECONDS", std::to_string(*plan.idleSeconds));
+  }
+  if (plan.timeLeftSeconds != 0) {
+    launch.environment.emplace_back("PELNIX_TIME_LEFT_SECONDS",
+                                    std::to_string(plan.timeLeftSeconds));
+  }
   return launch;
 }
 

@@ -41,6 +41,30 @@ TEST(DoorLaunch, ACallerOnTheConsoleGetsItsBytesUntranslated) {
       (Environment{{"RA", "/ra/"}, {"FOSSIL_COM1", "none"}, {"PELNIX_LOCAL_CHARSET", "cp437"}}));
 }
 
+TEST(DoorLaunch, PassesTheIdleLimitAndTimeLeftOnlyWhenThereAreAny) {
+  struct Case {
+    const char* name;
+    std::optional<uint32_t> idleSeconds;
+    uint32_t timeLeftSeconds;
+    Environment added;
+  };
+  const Case kCases[] = {
+      {"neither", std::nullopt, 0, {}},
+      {"both", 120, 3600, {{"PELNIX_IDLE_SECONDS", "120"}, {"PELNIX_TIME_LEFT_SECONDS", "3600"}}},
+      {"no idle limit asked for", 0, 0, {{"PELNIX_IDLE_SECONDS", "0"}}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CallPlan plan;
+    plan.line = "none";
+    plan.idleSeconds = c.idleSeconds;
+    plan.timeLeftSeconds = c.timeLeftSeconds;
+    Environment expected{{"RA", "/ra/"}, {"FOSSIL_COM1", "none"}};
+    expected.insert(expected.end(), c.added.begin(), c.added.end());
+    EXPECT_EQ(LaunchFor(plan, "door", "/ra/", "/x/", "/d/").environment, expected);
+  }
+}
+
 TEST(DoorLaunch, FindsOnlyARunnableDoor) {
   platform::TempDir dir;
   const std::string plain = dir.Write("door", "#!/bin/sh\n");
