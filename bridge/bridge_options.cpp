@@ -23,12 +23,13 @@ const char kBridgeUsage[] =
     "  --serial DEVICE      the drop file's COMn device (default /dev/ttyS<n-1>)\n"
     "  --door PATH          the door (default: door or pelnix-door beside this)\n"
     "  --ra DIR             use the board's CONFIG.RA in DIR, write none\n"
-    "  --exitinfo DIR       use the board's EXITINFO.BBS in DIR, write none\n";
+    "  --exitinfo DIR       use the board's EXITINFO.BBS in DIR, write none\n"
+    "  --idle SECONDS       end the entry field after this long without a key; 0: never\n";
 
 namespace {
 
-constexpr std::string_view kValueOptions[] = {"--type", "--handle", "--connect", "--serial",
-                                              "--door", "--ra",     "--exitinfo"};
+constexpr std::string_view kValueOptions[] = {"--type", "--handle", "--connect",  "--serial",
+                                              "--door", "--ra",     "--exitinfo", "--idle"};
 
 OptionsResult Refused(std::string message) {
   OptionsResult result;
@@ -36,6 +37,7 @@ OptionsResult Refused(std::string message) {
   return result;
 }
 
+// A whole number of 0 or more, as a descriptor or a count of seconds.
 std::optional<int> Descriptor(std::string_view text) {
   int value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -118,6 +120,10 @@ OptionsResult ParseBridgeOptions(std::span<const std::string_view> args) {
     } else if (name == "--serial") {
       if (!value.starts_with('/')) return Refused("--serial takes a device path, not " + text);
       o.serialDevice = text;
+    } else if (name == "--idle") {
+      const std::optional<int> seconds = Descriptor(value);
+      if (!seconds) return Refused("--idle takes a whole number of seconds, not " + text);
+      o.idleSeconds = static_cast<uint32_t>(*seconds);
     } else if (name == "--door") {
       o.doorProgram = text;
     } else {

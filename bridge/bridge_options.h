@@ -34,6 +34,7 @@ struct BridgeOptions {
   std::string doorProgram;   // --door; "" is door or pelnix-door beside the bridge
   std::string raDir;         // --ra: where an existing CONFIG.RA is, with its closing '/'
   std::string exitInfoDir;   // --exitinfo: where an existing EXITINFO.BBS is, likewise
+  std::optional<uint32_t> idleSeconds;  // --idle: the door's idle limit; none: the door's own
   std::string dropFile;
   std::string doorDir;  // with its closing '/'
 };

@@ -92,7 +92,7 @@ TEST(BridgeOptions, TakesThePathsAndEachOption) {
 TEST(BridgeOptions, TakesTheDoorTheDeviceAndTheHostFiles) {
   const OptionsResult parsed =
       Parse({"--type", "dorinfo", "--serial=/dev/ttyUSB0", "--door", "/opt/door", "--ra", "/bbs",
-             "--exitinfo=/bbs/node1/", "DORINFO1.DEF", "/bbs/pelnix/"});
+             "--exitinfo=/bbs/node1/", "--idle", "90", "DORINFO1.DEF", "/bbs/pelnix/"});
   ASSERT_FALSE(parsed.failure.Failed()) << parsed.failure.message;
   const BridgeOptions& o = parsed.options;
   EXPECT_EQ(o.type, DropKind::kDorInfo);
@@ -100,6 +100,9 @@ TEST(BridgeOptions, TakesTheDoorTheDeviceAndTheHostFiles) {
   EXPECT_EQ(o.doorProgram, "/opt/door");
   EXPECT_EQ(o.raDir, "/bbs/");
   EXPECT_EQ(o.exitInfoDir, "/bbs/node1/");
+  EXPECT_EQ(o.idleSeconds, 90u);
+  EXPECT_EQ(Parse({"--idle=0", "d", "/p/"}).options.idleSeconds, 0u);
+  EXPECT_EQ(Parse({"d", "/p/"}).options.idleSeconds, std::nullopt);
 }
 
 TEST(BridgeOptions, RefusesBadCommandLines) {
@@ -117,6 +120,12 @@ TEST(BridgeOptions, RefusesBadCommandLines) {
       {"an unknown option last", {"d", "/p/", "--verbose"}, "unknown option --verbose"},
       {"a value missing", {"d", "/p/", "--handle"}, "--handle needs a value"},
       {"an empty value", {"--door=", "d", "/p/"}, "--door needs a value"},
+      {"an idle limit that is no number",
+       {"--idle", "5m", "d", "/p/"},
+       "--idle takes a whole number of seconds, not 5m"},
+      {"a negative idle limit",
+       {"--idle=-1", "d", "/p/"},
+       "--idle takes a whole number of seconds, not -1"},
       {"a value on a switch", {"--raw=yes", "d", "/p/"}, "--raw takes no value"},
       {"an unknown type", {"--type", "chain", "d", "/p/"}, "--type takes door32, doorsys or"},
       {"a handle that is no number", {"--handle", "x", "d", "/p/"}, "--handle takes a descriptor"},

@@ -46,6 +46,8 @@ PlanResult PlanCall(const DropFile& drop, const BridgeOptions& options, HandlePr
   plan.node = drop.node;
   plan.caller = drop.caller;
   plan.port = drop.comPort > 0 ? drop.comPort : 1;
+  plan.idleSeconds = options.idleSeconds;
+  plan.timeLeftSeconds = drop.timeLeftSeconds;
   bool remote = true;
   bool socketHandle = false;
   switch (options.handover) {

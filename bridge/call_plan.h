@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "bridge/bridge_failure.h"
@@ -22,12 +23,14 @@ using HandleProbe = HandleKind (*)(int descriptor);
 
 struct CallPlan {
   uint8_t node = 0;
-  uint32_t port = 1;             // the door's port parameter
-  std::string line;              // the value of FOSSIL_COM<port>
-  uint16_t connectSpeed = 0;     // the first word of EXITINFO.BBS; 0 is a local call
-  bool consoleIsCaller = false;  // --stdio: the local console is the caller's terminal
-  std::string notice;            // a line for the sysop before the door starts; "" for none
-  std::string caller;            // PELNIX_CALLER, the name for the call log; "" for none
+  uint32_t port = 1;                    // the door's port parameter
+  std::string line;                     // the value of FOSSIL_COM<port>
+  uint16_t connectSpeed = 0;            // the first word of EXITINFO.BBS; 0 is a local call
+  bool consoleIsCaller = false;         // --stdio: the local console is the caller's terminal
+  std::string notice;                   // a line for the sysop before the door starts; "" for none
+  std::optional<uint32_t> idleSeconds;  // PELNIX_IDLE_SECONDS; none: the door's own
+  uint32_t timeLeftSeconds = 0;         // PELNIX_TIME_LEFT_SECONDS; 0: not set
+  std::string caller;                   // PELNIX_CALLER, the name for the call log; "" for none
 };
 
 struct PlanResult {

@@ -21,6 +21,13 @@ DoorLaunch LaunchFor(const CallPlan& plan, const std::string& program, const std
   if (plan.consoleIsCaller) launch.environment.emplace_back("PELNIX_LOCAL_CHARSET", "cp437");
   // The door logs the caller under this name.
   if (!plan.caller.empty()) launch.environment.emplace_back("PELNIX_CALLER", plan.caller);
+  if (plan.idleSeconds) {
+    launch.environment.emplace_back("PELNIX_IDLE_SECONDS", std::to_string(*plan.idleSeconds));
+  }
+  if (plan.timeLeftSeconds != 0) {
+    launch.environment.emplace_back("PELNIX_TIME_LEFT_SECONDS",
+                                    std::to_string(plan.timeLeftSeconds));
+  }
   return launch;
 }
 

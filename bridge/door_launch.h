@@ -1,7 +1,8 @@
 // The door started for a call: its command line (node, port, the directory of
 // EXITINFO.BBS, the door directory) and the environment it needs (RA, the
-// FOSSIL_COM<port> of its line, the caller's name for the call log, and for
-// a caller on the local console the console's CP437 left as it is), then exec, so that the board's
+// FOSSIL_COM<port> of its line, the caller's name for the call log, for a
+// caller on the local console the console's CP437 left as it is, the idle
+// limit of --idle and the caller's time left), then exec, so that the board's
 // signals, descriptors and the door's exit code pass between the two unchanged.
 #pragma once
 

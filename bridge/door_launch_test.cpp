@@ -43,10 +43,39 @@ TEST(DoorLaunch, ACallerOnTheConsoleGetsItsBytesUntranslated) {
 
 // The caller's name goes to the door's call log; without one nothing is set.
 TEST(DoorLaunch, PassesTheCallersName) {
-  const CallPlan plan{.node = 1, .line = "fd:3", .notice = "", .caller = "Jo"};
+  const CallPlan plan{.node = 1,
+                      .line = "fd:3",
+                      .notice = "",
+                      .idleSeconds = std::nullopt,
+                      .timeLeftSeconds = 0,
+                      .caller = "Jo"};
   const DoorLaunch launch = LaunchFor(plan, "door", "/ra/", "/x/", "/d/");
   EXPECT_EQ(launch.environment,
             (Environment{{"RA", "/ra/"}, {"FOSSIL_COM1", "fd:3"}, {"PELNIX_CALLER", "Jo"}}));
+}
+
+TEST(DoorLaunch, PassesTheIdleLimitAndTimeLeftOnlyWhenThereAreAny) {
+  struct Case {
+    const char* name;
+    std::optional<uint32_t> idleSeconds;
+    uint32_t timeLeftSeconds;
+    Environment added;
+  };
+  const Case kCases[] = {
+      {"neither", std::nullopt, 0, {}},
+      {"both", 120, 3600, {{"PELNIX_IDLE_SECONDS", "120"}, {"PELNIX_TIME_LEFT_SECONDS", "3600"}}},
+      {"no idle limit asked for", 0, 0, {{"PELNIX_IDLE_SECONDS", "0"}}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CallPlan plan;
+    plan.line = "none";
+    plan.idleSeconds = c.idleSeconds;
+    plan.timeLeftSeconds = c.timeLeftSeconds;
+    Environment expected{{"RA", "/ra/"}, {"FOSSIL_COM1", "none"}};
+    expected.insert(expected.end(), c.added.begin(), c.added.end());
+    EXPECT_EQ(LaunchFor(plan, "door", "/ra/", "/x/", "/d/").environment, expected);
+  }
 }
 
 TEST(DoorLaunch, FindsOnlyARunnableDoor) {

@@ -20,12 +20,14 @@ struct Layout {
   std::size_t handle;
   std::size_t speed;
   std::size_t node;  // 0: in the file's name
+  std::size_t timeLeft;
+  uint32_t timeLeftUnit;  // seconds in one of its units
 };
 
 constexpr Layout kLayouts[] = {
-    {DropKind::kDoor32, "DOOR32.SYS", 1, 0, 2, 3, 11},
-    {DropKind::kDoorSys, "DOOR.SYS", 0, 1, 0, 2, 4},
-    {DropKind::kDorInfo, "DORINFOn.DEF", 0, 4, 0, 5, 0},
+    {DropKind::kDoor32, "DOOR32.SYS", 1, 0, 2, 3, 11, 9, 60},
+    {DropKind::kDoorSys, "DOOR.SYS", 0, 1, 0, 2, 4, 18, 1},
+    {DropKind::kDorInfo, "DORINFOn.DEF", 0, 4, 0, 5, 0, 12, 60},
 };
 
 const Layout& LayoutOf(DropKind kind) {
@@ -217,6 +219,17 @@ std::string CallerName(DropKind kind, const Lines& lines) {
   return name.append(LineOf(lines, 8));
 }
 
+// The time left is optional: a file too short for it, or one that gives no
+// whole number there, starts the door without it. A larger time than the
+// door reads is as good as no limit, so it is cut to the largest it reads.
+void ReadTimeLeft(const Layout& layout, const Lines& lines, DropFile& drop) {
+  if (lines.size() < layout.timeLeft) return;
+  const std::optional<uint32_t> units = Whole(lines[layout.timeLeft - 1]);
+  if (!units) return;
+  drop.timeLeftSeconds =
+      static_cast<uint32_t>(std::min<uint64_t>(uint64_t{*units} * layout.timeLeftUnit, INT32_MAX));
+}
+
 }  // namespace
 
 std::optional<DropKind> KindFromName(std::string_view baseName) {
@@ -254,6 +267,7 @@ DropParse ParseDropFile(std::string_view bytes, std::string_view baseName,
   if (!failure) failure = ReadNode(layout, lines, baseName, parse.drop);
   if (failure) parse.failure = *failure;
   parse.drop.caller = CallerName(*kind, lines);
+  ReadTimeLeft(layout, lines, parse.drop);
   return parse;
 }
 

@@ -1,7 +1,8 @@
 // The three drop files a board writes for its door, read into one plain
-// record: DOOR32.SYS (line 1 the line type, 2 the handle, 3 the speed, 11 the
-// node), DOOR.SYS (1 COMn:, 2 the speed, 4 the node) and DORINFOn.DEF (4 COMn,
-// 5 the speed as "38400 BAUD,N,8,1", the node in the file's name). Lines end
+// record: DOOR32.SYS (line 1 the line type, 2 the handle, 3 the speed, 9 the
+// minutes left, 11 the node), DOOR.SYS (1 COMn:, 2 the speed, 4 the node, 18
+// the seconds left) and DORINFOn.DEF (4 COMn, 5 the speed as
+// "38400 BAUD,N,8,1", 12 the minutes left, the node in the file's name). Lines end
 // in CR LF or LF, blanks around a line and everything from a 0x1A on are
 // ignored. Pure: the bytes and the file's name in, the record or the reason
 // out; nothing here touches the system.
@@ -40,6 +41,9 @@ struct DropFile {
   // name (DOOR32.SYS lines 7 and 6, DOOR.SYS lines 36 and 10); DORINFOn.DEF
   // gives the first and the last name (lines 7 and 8). "" when it has none.
   std::string caller;
+  // The caller's time left on the board; 0 when the file gives none (a line
+  // missing, not a number, 0 or negative), which never refuses the file.
+  uint32_t timeLeftSeconds = 0;
 };
 
 struct DropParse {

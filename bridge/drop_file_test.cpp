@@ -252,6 +252,46 @@ TEST(DropFile, ReadsTheCallersName) {
   }
 }
 
+// DOOR32.SYS line 9 in minutes, DOOR.SYS line 18 in seconds, DORINFOn.DEF
+// line 12 in minutes; a file without a usable one is still read.
+TEST(DropFile, ReadsTheCallersTimeLeft) {
+  // A DOOR.SYS to its 18th line.
+  auto doorSysTo18 = [](const std::string& secondsLeft) {
+    std::string bytes = DoorSys("COM1:", "38400", "2");
+    for (int line = 7; line < 18; ++line) bytes += "x\r\n";
+    return bytes + secondsLeft + "\r\n";
+  };
+  auto door32With = [](const std::string& minutesLeft) {
+    std::string bytes = Door32("2", "5", "38400", "4");
+    const std::size_t line9 = bytes.find("60\n");
+    return bytes.replace(line9, 2, minutesLeft);
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string fileName;
+    uint32_t timeLeftSeconds;
+  };
+  const Case kCases[] = {
+      {"DOOR32.SYS minutes", Door32("2", "5", "38400", "4"), "DOOR32.SYS", 3600},
+      {"DOOR32.SYS no time left", door32With("0"), "DOOR32.SYS", 0},
+      {"DOOR32.SYS negative", door32With("-5"), "DOOR32.SYS", 0},
+      {"DOOR32.SYS not a number", door32With("lots"), "DOOR32.SYS", 0},
+      {"DOOR32.SYS beyond what the door reads", door32With("99999999"), "DOOR32.SYS", 2147483647},
+      {"DOOR.SYS seconds", doorSysTo18("5400"), "DOOR.SYS", 5400},
+      {"DOOR.SYS too short for it", DoorSys("COM1:", "38400", "2"), "DOOR.SYS", 0},
+      {"DORINFOn.DEF minutes", DorInfo("COM1", "38400 BAUD,N,8,1"), "DORINFO1.DEF", 3600},
+      {"DORINFOn.DEF too short for it", "The Board\r\nSYS\r\nOP\r\nCOM1\r\n38400 BAUD,N,8,1\r\n",
+       "DORINFO1.DEF", 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const DropParse parse = ParseDropFile(c.bytes, c.fileName, std::nullopt);
+    ASSERT_FALSE(parse.failure.Failed()) << parse.failure.message;
+    EXPECT_EQ(parse.drop.timeLeftSeconds, c.timeLeftSeconds);
+  }
+}
+
 TEST(DropFile, RefusesWhatItCannotRead) {
   struct Case {
     const char* name;

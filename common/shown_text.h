@@ -21,4 +21,3 @@ constexpr std::size_t kMaxShownBytes = 4;
 // How one byte is shown: its bytes in `out`, and how many.
 std::size_t ShownByte(uint8_t byte, ShownAs shown, char out[kMaxShownBytes]);
 std::string ShownText(std::string_view bytes, ShownAs shown);
-

@@ -16,6 +16,7 @@
 #include "common/short_text.h"
 #include "common/text_file.h"
 #include "door/board_name.h"
+#include "door/call_limits.h"
 #include "doorkit/key_input.h"
 #include "doorkit/line_editor.h"
 #include "doorkit/remote.h"
@@ -90,6 +91,8 @@ void DoorMain() {
   EntryText = ShortText();
   EntryText = EditLine(EntryText, DoorControl.column, DoorControl.row, DoorControl.maxLength,
                        DoorControl.foreground, 0);
+  // An idle caller, or one out of time, leaves with the empty entry.
+  ReportFieldTimeOut();
   if (EntryText.Empty()) {
     SendText(AnsiGotoXY(35, 16) + AnsiColor(7, 0) + ShortText("aBoRTiNG"));
   } else {
@@ -105,6 +108,6 @@ void DoorMain() {
   SendText(AnsiColor(7, 0) + ShortText("THaNX FoR uSiNG PeLNiX V2.0 - CoDe By ZaNDoRiK"));
   SendText(AnsiGotoXY(0, 2) + AnsiColor(7, 0) + ReturningText(DoorControl.boardLine));
   Pause(60);
-  if (EntryText.Empty()) NoteCallOutcome(CallOutcome::kNothing);
+  if (EntryText.Empty()) NoteCallOutcome(EmptyFieldOutcome());
   HaltProgram(0);
 }

@@ -5,4 +5,6 @@
 
 // Never returns: ends the run with exit code 0, or earlier through a pending
 // file failure, a lost carrier or the break key. The port stays initialised.
+// An entry field that ends for an idle caller or the caller's time
+// (call_limits.h) saves nothing, as an empty entry does.
 [[noreturn]] void DoorMain();

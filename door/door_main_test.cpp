@@ -17,11 +17,13 @@
 #include "testing/door_screen_bytes.h"
 #include "testing/fake_platform.h"
 #include "testing/fresh_records.h"
+#include "testing/stderr_capture.h"
 
 namespace {
 
 using namespace std::string_literals;
 
+using e2e::kAborting;
 using e2e::kClear;
 using e2e::kFarewell;
 using e2e::kField;
@@ -191,6 +193,38 @@ TEST_F(DoorMainTest, HangUpAfterTheSaveKeepsTheWholeEntry) {
   EXPECT_TRUE(fake_.files.output.ends_with(e2e::kCarrierLost + "\r\n")) << fake_.files.output;
   EXPECT_EQ(fake_.line.sent, kClear + kScreen + kField + "abc" + kSaving);
   EXPECT_EQ(fake_.disk.Contents(kDir + "pelnix.dat"), "old\r\nabc\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A field ended by the idle limit or the caller's time saves nothing of what
+// was typed and ends as an empty entry does, with a line on standard error.
+TEST_F(DoorMainTest, IdleOrOutOfTimeCallerLeavesWithNothingSaved) {
+  struct Case {
+    const char* name;
+    uint64_t idleLimitMs;
+    uint64_t timeUpAfterMs;
+    const char* said;
+  };
+  const Case kCases[] = {
+      {"idle", 2000, 0, "the caller was idle for 2 seconds"},
+      {"time up", 60000, 1500, "the caller's time on the board ran out"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    NextRun();
+    fake_.disk.Put(kDir + "pelnix.dat", "old\r\n");
+    DoorState.IdleLimitMs = c.idleLimitMs;
+    DoorState.TimeUpAtMs = c.timeUpAfterMs == 0 ? 0 : fake_.clock.monotonicMs + c.timeUpAfterMs;
+    fake_.line.Deliver("ab", fake_.clock.monotonicMs + 1);
+    platform::StderrCapture errors;
+    EXPECT_EQ(Run(), 0);
+    EXPECT_NE(errors.Stop().find(c.said), std::string::npos);
+    EXPECT_EQ(fake_.line.sent, kClear + kScreen + kField + "ab" + kAborting + kFarewell);
+    EXPECT_EQ(fake_.disk.Contents(kDir + "pelnix.dat"), "old\r\n");
+  }
 }
 
 }  // namespace

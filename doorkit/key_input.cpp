@@ -5,6 +5,8 @@
 // which changes only the idle time, never the order of the tests.
 #include "doorkit/key_input.h"
 
+#include <algorithm>
+
 #include "doorkit/door_state.h"
 #include "doorkit/remote.h"
 #include "platform/seam/platform.h"
@@ -54,22 +56,50 @@ KeyCode TranslateCursorKey(uint8_t finalChar) {
   }
 }
 
-// A key has no time limit: only input or a hang-up ends the idle time (a
-// line whose carrier must be looked at now and then sees to that itself).
-// A local call never reads the line while it waits, so the wait leaves the
-// line out too.
-void IdleBetweenPolls() {
-  platform::ThePlatform().wait->WaitForInput(platform::Wait::kNoTimeLimit, !DoorState.LocalMode);
+// Notes that the code stands for a key of the PC keyboard or the caller's
+// terminal rather than a byte typed.
+KeyCode Translated(KeyCode code) {
+  DoorState.KeyTranslated = true;
+  return code;
+}
+
+bool IsLetter(uint16_t byte) {
+  return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
+}
+
+// A control sequence's parameter bytes ("0" to "?") and its final byte ("@"
+// to "~").
+bool IsParameterByte(uint8_t byte) { return byte >= 0x30 && byte <= 0x3F; }
+bool IsFinalByte(uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
+
+// The rest of a caller's control sequence after ESC "[", taken whole so that
+// none of it becomes text: parameter bytes up to one final byte. Only the
+// bare cursor keys have codes of their own; every other sequence, one cut
+// short (nothing more within the sequence wait) and one broken by a byte that
+// can neither continue nor end it (that byte taken with it) are KeyUnmapped.
+KeyCode ReadControlSequence() {
+  uint8_t byte = ReadRemoteChar();
+  if (IsFinalByte(byte)) return TranslateCursorKey(byte);
+  while (IsParameterByte(byte)) {
+    if (!RemoteCharWaiting()) Pause(kSequenceWait);
+    if (!RemoteCharWaiting()) return KeyUnmapped;
+    byte = ReadRemoteChar();
+  }
+  return KeyUnmapped;
+}
+
+// Whether the first byte of a key waits: in LocalMode at the local keyboard
+// only, otherwise on either side.
+bool FirstCharWaiting() {
+  if (DoorState.LocalMode) return LocalKeyWaiting();
+  return LocalKeyWaiting() || RemoteCharWaiting();
 }
 
 // The first byte of a key: in LocalMode from the local keyboard only,
 // otherwise from whichever side has one, the local side winning a tie.
 uint8_t ReadFirstChar() {
-  if (DoorState.LocalMode) {
-    while (!LocalKeyWaiting()) IdleBetweenPolls();
-    return ReadLocalChar();
-  }
-  while (!LocalKeyWaiting() && !RemoteCharWaiting()) IdleBetweenPolls();
+  AwaitKey(kNoDeadline);
+  if (DoorState.LocalMode) return ReadLocalChar();
   return LocalKeyWaiting() ? ReadLocalChar() : ReadRemoteChar();
 }
 
@@ -96,6 +126,7 @@ bool KeyWaiting() {
 uint8_t ReadLocalChar() { return platform::ThePlatform().keyboard->ReadKey(); }
 
 KeyCode ReadKeyCode() {
+  DoorState.KeyTranslated = false;
   uint8_t current = ReadFirstChar();
 
   // The rest of an ESC sequence always comes from the caller's line, even
@@ -106,16 +137,40 @@ KeyCode ReadKeyCode() {
     if (!RemoteCharWaiting()) return KeyEscape;
     current = ReadRemoteChar();
     if (!RemoteCharWaiting()) Pause(kSequenceWait);
-    if (RemoteCharWaiting() && current == '[') return TranslateCursorKey(ReadRemoteChar());
+    if (RemoteCharWaiting()) {
+      if (current == '[') return Translated(ReadControlSequence());
+      if (current == 'O' && IsLetter(PeekRemoteChar())) {
+        return Translated(TranslateCursorKey(ReadRemoteChar()));
+      }
+    }
   }
 
   // An extended pair: the second byte may come from either side.
   if (current == kExtendedPairLead) {
     if (!LocalKeyWaiting() && !RemoteCharWaiting()) return current;
     uint8_t scanCode = LocalKeyWaiting() ? ReadLocalChar() : ReadRemoteChar();
-    return TranslateExtendedKey(scanCode);
+    return Translated(TranslateExtendedKey(scanCode));
   }
   return current;
+}
+
+bool AwaitKey(uint64_t deadlineMs) {
+  platform::Clock& clock = *platform::ThePlatform().clock;
+  while (!FirstCharWaiting()) {
+    // Without a deadline only input or a hang-up ends the idle time (a line
+    // whose carrier must be looked at now and then sees to that itself).
+    uint32_t maxMs = platform::Wait::kNoTimeLimit;
+    if (deadlineMs != kNoDeadline) {
+      const uint64_t now = clock.MonotonicMs();
+      if (now >= deadlineMs) return false;
+      maxMs = static_cast<uint32_t>(
+          std::min<uint64_t>(deadlineMs - now, platform::Wait::kNoTimeLimit - 1));
+    }
+    // A local call never reads the line while it waits, so the wait leaves
+    // the line out too.
+    platform::ThePlatform().wait->WaitForInput(maxMs, !DoorState.LocalMode);
+  }
+  return true;
 }
 
 void Pause(uint16_t hundredths) {

@@ -34,7 +34,15 @@ bool RemoteCharWaiting();
 bool KeyWaiting();
 // The next local key byte, without echo; only called once a key is waiting.
 uint8_t ReadLocalChar();
-// Waits for the next key from either side, the local side first.
+// Waits for the next key from either side, the local side first, and notes
+// in DoorState.KeyTranslated whether it came from a sequence or a pair.
 KeyCode ReadKeyCode();
+// The deadline of a wait that only a key or a hang-up ends.
+constexpr uint64_t kNoDeadline = UINT64_MAX;
+// Waits until the first byte of a key waits on a side in use (true; it is
+// not taken) or the monotonic clock reaches deadlineMs (false). The idle
+// time between the tests lasts until input or the deadline, with no
+// wake-ups in between.
+bool AwaitKey(uint64_t deadlineMs);
 // Waits that many hundredths of a second, or until a key waits (not taken).
 void Pause(uint16_t hundredths);

@@ -43,7 +43,33 @@ const KeyCase kKeyCases[] = {
     {.name = "caller Right", .remote = "\x1b[C", .codes = {204}},
     {.name = "caller Left", .remote = "\x1b[D", .codes = {206}},
     {.name = "caller Home is unmapped", .remote = "\x1b[H", .codes = {255}},
-    {.name = "caller Insert leaves its tilde", .remote = "\x1b[2~", .codes = {255, '~'}},
+    {.name = "caller Insert is one key", .remote = "\x1b[2~x", .codes = {255, 'x'}},
+    {.name = "caller Delete is one key", .remote = "\x1b[3~", .codes = {255}},
+    {.name = "caller F1, vt", .remote = "\x1b[11~", .codes = {255}},
+    {.name = "caller Ctrl-Up is unmapped", .remote = "\x1b[1;5A", .codes = {255}},
+    {.name = "caller sequence with a final @", .remote = "\x1b[2@x", .codes = {255, 'x'}},
+    {.name = "caller sequence broken by a byte", .remote = "\x1b[2 q", .codes = {255, 'q'}},
+    {.name = "caller ESC [ and a byte that cannot continue",
+     .remote = "\x1b[\rx",
+     .codes = {255, 'x'}},
+    {.name = "caller sequence cut short",
+     .remote = "\x1b[12",
+     .lateAtMs = 600,
+     .lateRemote = "~",
+     .codes = {255, '~'},
+     .firstAtMs = 250},
+    {.name = "caller sequence rest arrives within each wait",
+     .remote = "\x1b[1",
+     .lateAtMs = 200,
+     .lateRemote = "5~",
+     .codes = {255},
+     .firstAtMs = 200},
+    {.name = "caller application Up", .remote = "\x1bOA", .codes = {200}},
+    {.name = "caller application Down", .remote = "\x1bOB", .codes = {208}},
+    {.name = "caller application Right", .remote = "\x1bOC", .codes = {204}},
+    {.name = "caller application Left", .remote = "\x1bOD", .codes = {206}},
+    {.name = "caller F1, application", .remote = "\x1bOP", .codes = {255}},
+    {.name = "caller ESC O and a digit", .remote = "\x1bO5", .codes = {'O', '5'}},
     {.name = "caller lone ESC", .remote = "\x1b", .codes = {27}, .firstAtMs = 250},
     {.name = "local key ends the ESC wait and stays",
      .remote = "\x1b",
@@ -52,7 +78,6 @@ const KeyCase kKeyCases[] = {
      .codes = {27, 'k'},
      .firstAtMs = 50},
     {.name = "caller ESC x loses the ESC", .remote = "\x1bx", .codes = {'x'}, .firstAtMs = 250},
-    {.name = "caller ESC O A", .remote = "\x1bOA", .codes = {'O', 'A'}},
     {.name = "caller two ESC", .remote = "\x1b\x1b", .codes = {27}, .firstAtMs = 250},
     {.name = "caller ESC [ alone", .remote = "\x1b[", .codes = {'['}, .firstAtMs = 250},
     {.name = "caller sequence rest arrives in the wait",
@@ -159,6 +184,41 @@ TEST(KeyInput, KeyTable) {
     run.clock.Advance(1000);
     EXPECT_FALSE(run.keyboard.KeyWaiting()) << "a local key is left over";
     EXPECT_EQ(run.line.Peek(0), 0xFFFF) << "a caller's byte is left over";
+  }
+}
+
+// Whether a code stands for a key rather than a byte typed as it is. Each
+// case follows a translated key, so a flag left over from it shows.
+TEST(KeyInput, MarksTheCodesTranslatedFromSequencesAndPairs) {
+  struct Case {
+    const char* name;
+    std::string remote;
+    int code;
+    bool translated;
+  };
+  const Case kCases[] = {
+      {"cursor sequence", "\x1b[C", 204, true},
+      {"application cursor key", "\x1bOD", 206, true},
+      {"unmapped sequence", "\x1b[3~", 255, true},
+      {"extended pair", "\0\x4b"s, 206, true},
+      {"Escape as a pair", "\0\x1b"s, 27, true},
+      {"pair behind a lost ESC", "\x1b\0\x48"s, 200, true},
+      {"206 typed", "\xce", 206, false},
+      {"255 typed", "\xff", 255, false},
+      {"lone ESC", "\x1b", 27, false},
+      {"ESC x loses the ESC", "\x1bx", 'x', false},
+      {"ESC [ alone", "\x1b[", '[', false},
+      {"lone 0", "\0"s, 0, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FakeKit run;
+    run.keyboard.Press("\0\x4d"s, 0);
+    run.line.Deliver(c.remote, 10);
+    ASSERT_EQ(ReadKeyCode(), 204);
+    ASSERT_TRUE(DoorState.KeyTranslated);
+    EXPECT_EQ(ReadKeyCode(), c.code);
+    EXPECT_EQ(DoorState.KeyTranslated, c.translated);
   }
 }
 

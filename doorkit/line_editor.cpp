@@ -8,6 +8,7 @@
 #include "doorkit/door_state.h"
 #include "doorkit/key_input.h"
 #include "doorkit/remote.h"
+#include "platform/seam/platform.h"
 
 namespace {
 
@@ -17,6 +18,22 @@ constexpr KeyCode kDeleteByte = 127;
 // Below this every byte is a control byte; the editing keys among them
 // (8, 13, 27) are handled before the test.
 constexpr KeyCode kFirstTextByte = 32;
+
+// The nearer of the field's two limits and what reaching it means; the
+// caller's time wins a tie.
+struct FieldDeadline {
+  uint64_t atMs = kNoDeadline;
+  EditEndCause cause = EditEndCause::kKey;
+};
+
+FieldDeadline NextDeadline(uint64_t lastByteMs) {
+  FieldDeadline next;
+  if (DoorState.TimeUpAtMs != 0) next = {DoorState.TimeUpAtMs, EditEndCause::kTimeUp};
+  if (DoorState.IdleLimitMs != 0 && lastByteMs + DoorState.IdleLimitMs < next.atMs) {
+    next = {lastByteMs + DoorState.IdleLimitMs, EditEndCause::kIdle};
+  }
+  return next;
+}
 
 ShortText OneChar(uint8_t c) {
   ShortText text;
@@ -32,13 +49,27 @@ ShortText EditLine(const ShortText& initial, uint8_t column, uint8_t row, uint8_
   uint8_t count = text.length;
   bool finished = false;
   DoorState.EditEndKey = 0;
+  DoorState.EditEndedBy = EditEndCause::kKey;
 
   SendText(AnsiGotoXY(column, row));
   SendText(AnsiColor(foreground, background));
   SendText(text);
 
+  platform::Clock& clock = *platform::ThePlatform().clock;
+  uint64_t lastByteMs = clock.MonotonicMs();
   while (!finished) {
+    const FieldDeadline deadline = NextDeadline(lastByteMs);
+    if (!AwaitKey(deadline.atMs)) {
+      // Nobody is there to finish the line: nothing typed is kept.
+      DoorState.EditEndedBy = deadline.cause;
+      return ShortText();
+    }
     const KeyCode key = ReadKeyCode();
+    lastByteMs = clock.MonotonicMs();
+    // Cursor, editing and function keys have no place in a line that grows
+    // at its end only; stored, Left would be the character 206. Escape ends
+    // the edit whichever way it came.
+    if (DoorState.KeyTranslated && key != KeyEscape) continue;
     switch (key) {
       case KeyBackspace:
       case kDeleteByte:

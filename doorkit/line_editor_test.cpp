@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/io_error.h"
@@ -158,19 +159,34 @@ struct CodeCase {
 };
 
 const CodeCase kCodeCases[] = {
-    {"Right", "\x1b[C", true, '\xcc'},
-    {"Left", "\x1b[D", true, '\xce'},
-    {"Delete", "\0\x53"s, true, '\xcd'},
-    {"0,8", "\0\x08"s, true, '\xcf'},
-    {"Alt-T", "\0\x14"s, true, '\xd1'},
-    {"Alt-C", "\0\x2e"s, true, '\xd2'},
-    {"Alt-J", "\0\x24"s, true, '\xd3'},
-    {"0,254", "\0\xfe"s, true, '\xfe'},
-    {"byte 204 typed directly", "\xcc", true, '\xcc'},
+    // Cursor, editing and function keys, from the caller's terminal and as
+    // the PC's extended pairs: none is text.
+    {"Right", "\x1b[C", false, 0},
+    {"Left", "\x1b[D", false, 0},
     {"Up", "\x1b[A", false, 0},
     {"Down", "\x1b[B", false, 0},
+    {"application Left", "\x1bOD", false, 0},
+    {"F1, application", "\x1bOP", false, 0},
+    {"Home", "\x1b[1~", false, 0},
+    {"Delete", "\x1b[3~", false, 0},
+    {"Page Up", "\x1b[5~", false, 0},
+    {"F1, vt", "\x1b[11~", false, 0},
     {"unmapped sequence", "\x1b[H", false, 0},
+    {"Left pair", "\0\x4b"s, false, 0},
+    {"Right pair", "\0\x4d"s, false, 0},
+    {"Delete pair", "\0\x53"s, false, 0},
+    {"0,8", "\0\x08"s, false, 0},
+    {"Alt-T", "\0\x14"s, false, 0},
+    {"Alt-C", "\0\x2e"s, false, 0},
+    {"Alt-J", "\0\x24"s, false, 0},
+    {"0,254", "\0\xfe"s, false, 0},
     {"unmapped pair", "\0\x3b"s, false, 0},
+    // Bytes typed as they are: CP437 art, but never the three codes that
+    // stand for keys.
+    {"byte 201 typed directly", "\xc9", true, '\xc9'},
+    {"byte 204 typed directly", "\xcc", true, '\xcc'},
+    {"byte 206 typed directly", "\xce", true, '\xce'},
+    {"byte 254 typed directly", "\xfe", true, '\xfe'},
     {"byte 200 typed directly", "\xc8", false, 0},
     {"byte 208 typed directly", "\xd0", false, 0},
     {"byte 255 typed directly", "\xff", false, 0},
@@ -187,6 +203,94 @@ TEST(LineEditor, KeyCodesAddedOrIgnored) {
     EXPECT_EQ(kit.SentAfterDrawing(Drawn("\x1b[1;1H", "").size()), expected);
     EXPECT_EQ(DoorState.EditEndKey, 13);
   }
+}
+
+TEST(LineEditor, KeysAmongTextLeaveTheTextAsTyped) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> keys;
+    std::string result;
+    uint8_t endKey;
+  };
+  const Case kCases[] = {
+      {"abc, Left, Right", {"a", "b", "c", "\x1b[D", "\x1b[C", "\r"}, "abc", 13},
+      {"Delete and Home between letters", {"a", "\x1b[3~", "\x1b[1~", "b", "\r"}, "ab", 13},
+      {"Escape as the pair 0, 27 ends the edit", {"a", "\0\x1b"s, "b"}, "a", 27},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FakeKit kit;
+    kit.Type(c.keys);
+    ShortText result = EditLine("", 1, 1, 20, 7, 0);
+    EXPECT_EQ(std::string(result.View()), c.result);
+    EXPECT_EQ(kit.SentAfterDrawing(Drawn("\x1b[1;1H", "").size()), c.result);
+    EXPECT_EQ(DoorState.EditEndKey, c.endKey);
+  }
+}
+
+// The field's two limits: the idle time counts from the first wait and again
+// from every key taken, ignored keys too; the caller's time is a fixed
+// moment. Either ends the field with nothing kept.
+TEST(LineEditor, EndsWithNothingWhenIdleOrOutOfTime) {
+  struct Case {
+    const char* name;
+    uint64_t idleLimitMs;
+    uint64_t timeUpAtMs;
+    std::vector<std::pair<uint64_t, std::string>> keys;  // when, what
+    std::string result;
+    EditEndCause cause;
+    uint64_t endsAtMs;
+  };
+  const Case kCases[] = {
+      {"idle with nothing typed", 5000, 0, {}, "", EditEndCause::kIdle, 5000},
+      {"idle after typing", 5000, 0, {{1000, "a"}, {3000, "b"}}, "", EditEndCause::kIdle, 8000},
+      {"an ignored key restarts the idle time",
+       5000,
+       0,
+       {{4000, "a"}, {8000, "\x1b[D"}},
+       "",
+       EditEndCause::kIdle,
+       13000},
+      {"out of time while typing",
+       5000,
+       3000,
+       {{1000, "a"}, {2500, "b"}},
+       "",
+       EditEndCause::kTimeUp,
+       3000},
+      {"idle before the time is up", 5000, 20000, {{1000, "a"}}, "", EditEndCause::kIdle, 6000},
+      {"both at once: the time is up", 5000, 5000, {}, "", EditEndCause::kTimeUp, 5000},
+      {"Enter within both",
+       5000,
+       20000,
+       {{1000, "a"}, {5500, "\r"}},
+       "a",
+       EditEndCause::kKey,
+       5500},
+      {"no limits", 0, 0, {{100000, "a"}, {900000, "\r"}}, "a", EditEndCause::kKey, 900000},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FakeKit kit;
+    kit.wait.onWait = nullptr;  // the no-limits case waits past the watchdog
+    DoorState.IdleLimitMs = c.idleLimitMs;
+    DoorState.TimeUpAtMs = c.timeUpAtMs;
+    for (const auto& [at, key] : c.keys) kit.line.Deliver(key, at);
+    ShortText result = EditLine("", 1, 1, 20, 7, 0);
+    EXPECT_EQ(std::string(result.View()), c.result);
+    EXPECT_EQ(DoorState.EditEndedBy, c.cause);
+    EXPECT_EQ(kit.clock.monotonicMs, c.endsAtMs);
+    EXPECT_EQ(DoorState.EditEndKey, c.cause == EditEndCause::kKey ? 13 : 0);
+  }
+}
+
+// The idle wait is one wait as long as the limit: no wake-ups before it.
+TEST(LineEditor, IdleFieldWakesOnlyAtItsDeadline) {
+  FakeKit kit;
+  DoorState.IdleLimitMs = 300000;
+  EditLine("", 1, 1, 20, 7, 0);
+  EXPECT_EQ(kit.wait.maxMsAsked, std::vector<uint32_t>{300000});
+  EXPECT_EQ(DoorState.EditEndedBy, EditEndCause::kIdle);
 }
 
 // No control byte is text: the ones a terminal acts on (SO switching to line

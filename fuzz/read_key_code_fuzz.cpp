@@ -10,7 +10,8 @@
 //
 // Checked: every call ends; a byte is read only after its side reported one
 // waiting; each code is the one the table gives for the bytes that call took
-// (the rest of an ESC sequence from the caller's line only); every byte is
+// (the rest of an ESC sequence from the caller's line only), marked as
+// translated exactly when it came from a sequence or a pair; every byte is
 // taken exactly once; a carrier loss ends a remote call with exit code 0,
 // the local screen cleared and one of the two messages, nothing sent to the
 // caller, the port closed; a local call never ends for lack of carrier.
@@ -154,9 +155,18 @@ uint8_t Cursor(uint8_t final) {
   }
 }
 
-// The code the key table gives for the bytes one call took.
-void CheckCode(const std::vector<Taken>& s, uint8_t code, bool localMode) {
-  if (s.empty() || s.size() > 3) Fail("a call took no byte or more than three");
+bool Letter(uint8_t b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
+bool Parameter(uint8_t b) { return b >= 0x30 && b <= 0x3F; }
+bool Final(uint8_t b) { return b >= 0x40 && b <= 0x7E; }
+
+void CheckTranslated(bool translated, bool expected) {
+  if (translated != expected) Fail("a code marked translated wrongly");
+}
+
+// The code the key table gives for the bytes one call took, and whether it
+// is marked as translated from a sequence or a pair.
+void CheckCode(const std::vector<Taken>& s, uint8_t code, bool translated, bool localMode) {
+  if (s.empty()) Fail("a call took no byte");
   if (localMode && s[0].side != Side::kLocal) Fail("a first byte from the line in LocalMode");
   uint8_t first = s[0].byte;
   std::size_t next = 1;
@@ -164,24 +174,44 @@ void CheckCode(const std::vector<Taken>& s, uint8_t code, bool localMode) {
   if (first == 27) {
     if (s.size() == 1) {
       if (code != 27) Fail("a lone ESC is not 27");
+      CheckTranslated(translated, false);
       return;
     }
     if (s[1].side != Side::kRemote) Fail("the rest of an ESC sequence from the keyboard");
     current = s[1].byte;
     next = 2;
-    if (current == '[' && s.size() == 3) {
-      if (s[2].side != Side::kRemote) Fail("the rest of an ESC sequence from the keyboard");
-      if (code != Cursor(s[2].byte)) Fail("a cursor sequence translated wrongly");
+    const bool sequence = (current == '[' && s.size() >= 3) || (current == 'O' && s.size() == 3);
+    for (std::size_t i = 2; sequence && i < s.size(); ++i) {
+      if (s[i].side != Side::kRemote) Fail("the rest of an ESC sequence from the keyboard");
+    }
+    // ESC "[" and the rest: parameter bytes, then a final byte, a byte that
+    // breaks the sequence, or nothing more (the last byte a parameter).
+    if (current == '[' && s.size() >= 3) {
+      for (std::size_t i = 2; i + 1 < s.size(); ++i) {
+        if (!Parameter(s[i].byte)) Fail("a control sequence went on past its end");
+      }
+      uint8_t last = s.back().byte;
+      uint8_t want = s.size() == 3 && Final(last) ? Cursor(last) : 255;
+      if (code != want) Fail("a control sequence translated wrongly");
+      CheckTranslated(translated, true);
+      return;
+    }
+    if (current == 'O' && s.size() == 3) {
+      if (!Letter(s[2].byte)) Fail("ESC O took a byte that is no letter");
+      if (code != Cursor(s[2].byte)) Fail("an ESC O key translated wrongly");
+      CheckTranslated(translated, true);
       return;
     }
   }
   if (current == 0 && next < s.size()) {
     if (next + 1 != s.size()) Fail("an extended pair took too many bytes");
     if (code != Extended(s[next].byte)) Fail("an extended pair translated wrongly");
+    CheckTranslated(translated, true);
     return;
   }
   if (next != s.size()) Fail("a key took bytes it does not use");
   if (code != current) Fail("a plain byte changed");
+  CheckTranslated(translated, false);
 }
 
 }  // namespace
@@ -248,7 +278,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     if (fake.clock.monotonicMs > lastAt + 10000) Fail("a key took far longer than its bytes");
     std::vector<Taken> call(taken.begin() + static_cast<std::ptrdiff_t>(before), taken.end());
-    CheckCode(call, static_cast<uint8_t>(code), localMode);
+    CheckCode(call, static_cast<uint8_t>(code), DoorState.KeyTranslated, localMode);
     for (const Taken& t : call) ++(t.side == Side::kLocal ? takenLocal : takenRemote);
     if (takenLocal > localCount || takenRemote > remoteCount) Fail("a byte taken twice");
     fake.trace.Clear();

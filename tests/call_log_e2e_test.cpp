@@ -61,6 +61,28 @@ TEST(CallLog, OneLinePerCallForEachEnd) {
   }
 }
 
+// A caller who walks away, or whose time on the board runs out, leaves the
+// field empty: the log says which, not "nothing".
+TEST(CallLog, IdleAndTimeUpCallsSayWhy) {
+  struct Case {
+    const char* limit;
+    std::string fields;
+  };
+  const Case kCases[] = {
+      {"PELNIX_IDLE_SECONDS=1", "idle\tSam\t\n"},
+      {"PELNIX_TIME_LEFT_SECONDS=1", "time-up\tSam\t\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.limit);
+    DoorDirectory dir;
+    e2e::FillDoorFiles(dir, kScreen, "");
+    DoorSession door(dir, {"1", "2", dir.Prefix(), dir.Prefix()}, {"PELNIX_CALLER=Sam", c.limit});
+    ASSERT_TRUE(door.WaitForCaller(kField)) << door.Caller();
+    EXPECT_EQ(door.Wait(), 0);
+    EXPECT_EQ(AfterTheCall(dir.Read("pelnix.log")), c.fields) << dir.Read("pelnix.log");
+  }
+}
+
 TEST(CallLog, FailedCallsAndCallsThatNeverStarted) {
   DoorDirectory dir;
   e2e::FillDoorFiles(dir, kScreen, "");

@@ -103,19 +103,13 @@ TEST(ConsoleTerminal, TerminalKeysReachTheEditorAsKitCodes) {
     std::string keys;   // typed on the local terminal
     std::string entry;  // what the entries file then holds
   };
-  // Up, Down, Home and F1 are ignored by the editor; Left, Right and Delete
-  // are added as the codes 206, 204 and 205.
+  // The editor takes none of the cursor, editing and function keys as text.
   const std::string keys = "a\x1b[Ab\x1b[Bc\x1b[Dd\x1b[Ce\x1b[3~f\x1b[Hg\x1bOPh\x1b[1;5Di\r";
-  const std::string entry =
-      "abc\xce"
-      "d\xcc"
-      "e\xcd"
-      "fgh\xce"
-      "i";
+  const std::string entry = "abcdefghi";
   const Case kCases[] = {
       {"remote call", false, keys, entry},
       {"local call", true, keys, entry},
-      {"application cursor keys", false, "p\x1bOAq\x1bODr\r", "pq\xcer"},
+      {"application cursor keys", false, "p\x1bOAq\x1bODr\r", "pqr"},
       {"a lone Escape ends the entry", false, "xy\x1b", "xy"},
   };
   for (const Case& c : kCases) {

@@ -66,7 +66,8 @@ std::vector<Stage> Stages() {
        kHangUp, ""},
       {"during the screen file", LongScreen(), "", "line 100100", PollKind::kNone,
        kClear + LongScreen(), kHangUp, ""},
-      {"while editing", kScreen, "ab", kField + "ab", PollKind::kUntimed,
+      // The field's wait for a key is timed by its idle limit.
+      {"while editing", kScreen, "ab", kField + "ab", PollKind::kTimed,
        kClear + kScreen + kField + "ab", kHangUp, ""},
       {"in the wait for the rest of an ESC sequence", kScreen, "ab\x1b", kField + "ab",
        PollKind::kTimed, kClear + kScreen + kField + "ab", kCarrierLost, ""},

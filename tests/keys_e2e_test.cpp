@@ -1,7 +1,8 @@
 // End-to-end runs of the built door for today's terminals: the Backspace
-// key's 127 erasing from the caller's line and from the local keyboard, and
-// a sysop's terminal that speaks UTF-8, with the exact bytes both screens
-// receive and the entry stored.
+// key's 127 erasing from the caller's line and from the local keyboard, the
+// caller's cursor and function keys kept out of the entry, and a sysop's
+// terminal that speaks UTF-8, with the exact bytes both screens receive and
+// the entry stored.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +12,8 @@
 #include "testing/fault_fixture.h"
 
 namespace {
+
+using namespace std::string_literals;
 
 using e2e::DoorDirectory;
 using e2e::DoorSession;
@@ -51,6 +54,21 @@ TEST(TerminalKeys, DeleteByteErasesAsBackspaceDoesFromEitherSide) {
     EXPECT_EQ(door.Local(), expected);
     EXPECT_EQ(dir.Read("pelnix.dat"), "old\r\nac\r\n");
   }
+}
+
+TEST(TerminalKeys, CallersCursorEditingAndFunctionKeysAreNeverText) {
+  DoorDirectory dir;
+  e2e::FillDoorFiles(dir, kScreen, "old\r\n");
+  DoorSession door(dir);
+  ASSERT_TRUE(door.WaitForCaller(kField)) << door.Caller();
+  // Left, Right, Delete, Home, application Up, F1 and the PC's Left pair.
+  door.SendCaller(
+      "abc\x1b[D\x1b[C\x1b[3~\x1b[1~\x1bOA\x1bOP\0\x4b"
+      "d\r"s);
+  EXPECT_EQ(door.Wait(), 0);
+  const std::string expected = kClear + kScreen + kField + "abcd" + kSaving + kFarewell;
+  EXPECT_EQ(door.Caller(), expected);
+  EXPECT_EQ(dir.Read("pelnix.dat"), "old\r\nabcd\r\n");
 }
 
 // The CP437 bytes of a screen as a UTF-8 terminal must show them.

@@ -4,7 +4,8 @@
 // every line filled as a board fills it for a telnet caller. The lines the
 // bridge reads carry the call (the line type and the socket's handle of
 // DOOR32.SYS, the COM port of the other two, the speed, the node); the rest
-// describe a made-up caller of the trial host, dated at the call.
+// describe a made-up caller of the trial host, dated at the call, with an
+// hour left on the board.
 #pragma once
 
 #include <cstdint>

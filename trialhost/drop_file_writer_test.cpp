@@ -81,6 +81,8 @@ TEST(DropFileWriter, TheBridgeReadsTheCallFromEachKind) {
       EXPECT_EQ(parsed.drop.kind, c.kind);
       EXPECT_EQ(parsed.drop.speed, 38400u);
       EXPECT_EQ(parsed.drop.line, c.line);
+      // An hour on the board, whatever unit the kind counts in.
+      EXPECT_EQ(parsed.drop.timeLeftSeconds, 3600u);
       if (c.line == DropLine::kTelnetHandle) {
         EXPECT_EQ(parsed.drop.handle, 3u);
       } else {
