@@ -344,7 +344,9 @@ TEST_F(PickerTest, WallsAround65536LinesAreCountedWhole) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.entries);
     std::vector<string> entries;
-    for (int i = 1; i <= c.entries; ++i) entries.push_back("e" + std::to_string(i));
+    // Appended to a string rather than a literal plus a temporary, which
+    // GCC 12 for ARM64 warns of, wrongly, as an overlapping copy.
+    for (int i = 1; i <= c.entries; ++i) entries.push_back(string("e").append(std::to_string(i)));
     dir.Put("pelnix.dat", Lines(entries));
 
     EXPECT_EQ(Run(), 0);

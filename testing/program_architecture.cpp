@@ -25,6 +25,8 @@ std::string ElfKind(const std::string& path) {
 
 }  // namespace
 
+bool RunsUnderEmulation() { return !SameArchitectureAsThisProgram("/bin/sh"); }
+
 bool SameArchitectureAsThisProgram(const std::string& path) {
   const std::string kind = ElfKind(path);
   return !kind.empty() && kind == ElfKind("/proc/self/exe");

@@ -14,4 +14,10 @@ namespace e2e {
 // including a file that cannot be read.
 bool SameArchitectureAsThisProgram(const std::string& path);
 
+// Whether this test, and so the programs it built, run under an emulator on
+// a machine of another processor: the machine's own shell is not of this
+// program's architecture. A limit set on such a program also binds the
+// emulator around it.
+bool RunsUnderEmulation();
+
 }  // namespace e2e
