@@ -345,7 +345,7 @@ TEST_F(PickerTest, WallsAround65536LinesAreCountedWhole) {
     SCOPED_TRACE(c.entries);
     std::vector<string> entries;
     // Appended to a string rather than a literal plus a temporary, which
-    // GCC 12 for ARM64 warns of, wrongly, as an overlapping copy.
+    // GCC 12 for ARM warns of, wrongly, as an overlapping copy.
     for (int i = 1; i <= c.entries; ++i) entries.push_back(string("e").append(std::to_string(i)));
     dir.Put("pelnix.dat", Lines(entries));
 
