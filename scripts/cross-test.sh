@@ -33,7 +33,12 @@ jobs=$(nproc)
 
 # The target's runtime comes from Debian's ARCH packages, which needs the
 # architecture known to dpkg.
-if [ "$(id -u)" -eq 0 ] && ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "The $arch runtime packages need the architecture added first:"
+    echo "  sudo dpkg --add-architecture $arch"
+    exit 1
+  fi
   echo "Adding the Debian architecture $arch for its runtime packages"
   dpkg --add-architecture "$arch"
 fi
