@@ -94,7 +94,7 @@ if [ -n "$binfmt_reason" ]; then
   unit=$(cd "$build" && ctest --show-only=json-v1 | python3 -c '
 import json, os, re, sys
 names = [t["name"] for t in json.load(sys.stdin)["tests"]
-         if any(os.path.basename(a).endswith("_tests") and os.path.basename(a) != "e2e_tests"
+         if any(os.path.isfile(a) and a.endswith("_tests") and not a.endswith("/e2e_tests")
                 for a in t.get("command", []))]
 print("^(" + "|".join(re.escape(n) for n in names) + ")$")')
   echo "End-to-end tests skipped: $binfmt_reason; the unit tests run under qemu-$qemu-static"
