@@ -3,7 +3,8 @@
 # Release in build-gcc/, then the Clang build under AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-asan/ (both with the tests and warnings
 # as errors), then a sysop's plain builds, the install and the package in a
-# scratch directory, then every fuzz target for a bounded time in
+# scratch directory, then the suite built for ARM64 and run under qemu-user
+# in build-arm64/, then every fuzz target for a bounded time in
 # build-fuzz/. It never touches build/, which stays the sysop's own plain
 # build (the README's), so that build never inherits the tests' options.
 set -euo pipefail
@@ -30,6 +31,10 @@ run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DPEL
 
 # A sysop's plain build, the install and the Debian package.
 tests/install/check.sh
+
+# The whole suite built for ARM64 with Debian's cross compiler and run
+# under qemu-user, and the ARM64 package.
+scripts/cross-test.sh arm64
 
 # The fuzz targets, each for a bounded time (FUZZ_SECONDS, 30 by default).
 fuzz/run.sh

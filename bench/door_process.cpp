@@ -38,8 +38,8 @@ pid_t StartOnStandardStreams(const std::string& program, const platform::TempDir
   platform::ChildPlan plan;
   plan.program = program;
   plan.args = {"1", "2", dir.Prefix(), dir.Prefix()};
-  std::vector<std::string> settings = env;
-  settings.push_back("RA=" + dir.Prefix());
+  std::vector<std::string> settings = {"RA=" + dir.Prefix()};
+  settings.insert(settings.end(), env.begin(), env.end());
   plan.environment = platform::InheritedEnvironment({"RA", "FOSSIL_COM*"}, settings);
   plan.directory = dir.Path();
   // The door's end must block as a board's would: only the benchmark's end

@@ -50,6 +50,22 @@ that lists the entries and removes spam while doors save, and a loopback
 telnet host for trying the door, each with a manual page, and the sysops'
 guide with an example door directory.]=])
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The package's architecture is the target's, which a cross build does not
+# share with the build machine: dpkg-architecture names the Debian
+# architecture of the compiler's target (arm64 for aarch64-linux-gnu, armhf
+# for arm-linux-gnueabihf). Without it cpack takes the build machine's,
+# which is right for a native build. A cross build's package reads its
+# Depends from its programs with the target's objdump.
+find_program(PELNIX_DPKG_ARCHITECTURE dpkg-architecture)
+if(PELNIX_DPKG_ARCHITECTURE)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpmachine
+                  OUTPUT_VARIABLE target OUTPUT_STRIP_TRAILING_WHITESPACE)
+  execute_process(COMMAND ${PELNIX_DPKG_ARCHITECTURE} -t${target} -qDEB_HOST_ARCH
+                  OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE
+                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+endif()
+set(CPACK_PELNIX_CROSSCOMPILING ${CMAKE_CROSSCOMPILING})
+set(CPACK_PELNIX_OBJDUMP ${CMAKE_OBJDUMP})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)

@@ -37,9 +37,8 @@ void WriteHostFiles(const platform::TempDir& dir, uint16_t connectSpeed) {
 
 std::vector<std::string> DoorEnvironment(const platform::TempDir& dir,
                                          const std::vector<std::string>& env) {
-  std::vector<std::string> settings = env;
-  settings.push_back("RA=" + dir.Prefix());
-  settings.push_back("FOSSIL_COM2=fd:3");
+  std::vector<std::string> settings = {"RA=" + dir.Prefix(), "FOSSIL_COM2=fd:3"};
+  settings.insert(settings.end(), env.begin(), env.end());
   return platform::InheritedEnvironment(
       {"RA", "FOSSIL_COM*", "LANG", "LC_*", "PELNIX_LOCAL_CHARSET"}, settings);
 }

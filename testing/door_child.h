@@ -37,9 +37,9 @@ struct DoorChild {
 };
 
 // The environment a door started in the directory gets: this process's,
-// with RA naming the directory and the caller as FOSSIL_COM2=fd:3 after the
-// NAME=VALUE settings in env, which win: the door takes the first of a
-// name. The test's locale (LANG, LC_*) and PELNIX_LOCAL_CHARSET are not
+// with RA naming the directory and the caller as FOSSIL_COM2=fd:3 unless
+// the NAME=VALUE settings in env give them other values; each name has one
+// value. The test's locale (LANG, LC_*) and PELNIX_LOCAL_CHARSET are not
 // passed on, so the local screen shows the bytes as they are unless a test
 // asks for a locale.
 std::vector<std::string> DoorEnvironment(const platform::TempDir& dir,

@@ -28,17 +28,19 @@ std::string ProgramPath(std::string_view name) {
   return std::string(bin != nullptr ? bin : "build/bin") + "/" + std::string(name);
 }
 
-bool HaveCommand(std::string_view name) {
+std::string CommandPath(std::string_view name) {
   const char* path = getenv("PATH");
   std::string_view dirs = path != nullptr ? path : "/usr/bin:/bin";
   while (!dirs.empty()) {
     std::string_view dir = dirs.substr(0, dirs.find(':'));
     std::string candidate = std::string(dir) + "/" + std::string(name);
-    if (access(candidate.c_str(), X_OK) == 0) return true;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
     dirs.remove_prefix(std::min(dirs.size(), dir.size() + 1));
   }
-  return false;
+  return "";
 }
+
+bool HaveCommand(std::string_view name) { return !CommandPath(name).empty(); }
 
 RunResult RunProgram(const std::string& program, const RunOptions& options) {
   // A child that ends before taking all of its input must not end the test.

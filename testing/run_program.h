@@ -40,6 +40,8 @@ struct RunResult {
 
 // $PELNIX_BIN/name: where the build puts the programs.
 std::string ProgramPath(std::string_view name);
+// The path of the command of that name on PATH, or "" when none is found.
+std::string CommandPath(std::string_view name);
 // Whether a command of that name is found on PATH.
 bool HaveCommand(std::string_view name);
 

@@ -30,6 +30,7 @@
 #include "testing/door_session.h"
 #include "testing/extended_attributes.h"
 #include "testing/fault_fixture.h"
+#include "testing/program_architecture.h"
 #include "testing/run_program.h"
 #include "testing/small_disk.h"
 #include "testing/temp_dir.h"
@@ -461,6 +462,10 @@ TEST(ModerateE2e, ASignalAfterTheRenameLetsItFinishAndReport) {
 TEST(ModerateE2e, ListsAndRemovesOnAWallLargerThanItsAddressSpace) {
   if (e2e::kAddressSanitizer) {
     GTEST_SKIP() << "a program built with AddressSanitizer reserves terabytes of address space";
+  }
+  if (e2e::RunsUnderEmulation()) {
+    GTEST_SKIP() << "the address-space limit would bind the emulator that runs this build's "
+                    "programs, not only the program; the native builds run this test";
   }
   constexpr int kLimitKiB = 32 * 1024;
   platform::TempDir dir;

@@ -38,7 +38,10 @@ TEST(PickerIndex, ShowsTheAnnouncedLineOfALargeWall) {
     std::vector<string> lines;
     string wall;
     for (int i = 0; i < kLines; ++i) {
-      lines.push_back("entry " + std::to_string(i) + (i % 7 == 0 ? " " + string(40, 'x') : ""));
+      // Appended to a string rather than a literal plus a temporary, which
+      // GCC 12 for ARM warns of, wrongly, as an overlapping copy.
+      lines.push_back(string("entry ").append(std::to_string(i)));
+      if (i % 7 == 0) lines.back() += " " + string(40, 'x');
       wall += lines.back() + (i % 5 == 0 ? "\r" : "\r\n");
     }
     if (c.extra != 0) lines.push_back(c.tail);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "testing/picker_texts.h"
+#include "testing/program_architecture.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
 
@@ -67,6 +68,11 @@ class PickerRun : public ::testing::Test {
 TEST_F(PickerRun, ExampleUnderAFrozenClock) {
   if (!HaveCommand("faketime"))
     GTEST_SKIP() << "faketime is not installed (Debian package faketime)";
+  if (!SameArchitectureAsThisProgram(CommandPath("faketime"))) {
+    GTEST_SKIP() << "faketime is built for another processor than this test and the picker, so "
+                    "its library cannot be loaded into the picker (an emulated cross build); "
+                    "the native builds run this example";
+  }
   if (kAddressSanitizer) {
     GTEST_SKIP() << "faketime cannot freeze the clock of a program built with AddressSanitizer "
                     "(its clock_gettime calls itself); the other builds run this example";

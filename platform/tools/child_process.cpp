@@ -115,12 +115,21 @@ std::vector<std::string> InheritedEnvironment(const std::vector<std::string>& dr
     }
     return false;
   };
+  auto name = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
   std::vector<std::string> environment;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string_view entry(*e);
-    if (!dropped(entry.substr(0, entry.find('=')))) environment.emplace_back(entry);
+    if (!dropped(name(entry))) environment.emplace_back(entry);
   }
-  environment.insert(environment.end(), add.begin(), add.end());
+  for (const std::string& entry : add) {
+    auto same = std::find_if(environment.begin(), environment.end(),
+                             [&](const std::string& e) { return name(e) == name(entry); });
+    if (same != environment.end()) {
+      *same = entry;
+    } else {
+      environment.push_back(entry);
+    }
+  }
   return environment;
 }
 

@@ -41,7 +41,11 @@ pid_t StartChild(const ChildPlan& plan);
 
 // This process's environment without the variables named in drop (a name
 // that ends in '*' drops every name it begins), then the NAME=value entries
-// of add in their order.
+// of add in their order, one value for each name: an entry of add replaces,
+// in its place, an inherited one or an earlier one of add with its name.
+// Programs differ in which of two values they take (the C library's getenv
+// the first, an emulator that rebuilds the environment the last), so a
+// child never gets two.
 std::vector<std::string> InheritedEnvironment(const std::vector<std::string>& drop,
                                               const std::vector<std::string>& add);
 

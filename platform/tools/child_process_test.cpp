@@ -76,13 +76,16 @@ TEST(ChildProcess, HandsOverTheChosenDescriptorsAndClosesTheRest) {
   EXPECT_EQ(WaitForChild(pid, kWaitWithoutLimit).exitCode, 0);
 }
 
-TEST(ChildProcess, EnvironmentDropsByNameOrPrefixAndAddsInOrder) {
+// One value for each name, the last one given, in the place of the first:
+// a child must not depend on which of two values it reads.
+TEST(ChildProcess, EnvironmentDropsByNameOrPrefixAndAddsOneValueEach) {
   setenv("PELNIX_KEPT", "k", 1);
   setenv("PELNIX_NAMED", "n", 1);
   setenv("PELNIX_LINE1", "l", 1);
   setenv("PELNIX_LINE22", "l", 1);
   std::vector<std::string> env =
-      InheritedEnvironment({"PELNIX_NAMED", "PELNIX_LINE*", "PELNIX_KEP"}, {"B=2", "A=1", "B=3"});
+      InheritedEnvironment({"PELNIX_NAMED", "PELNIX_LINE*", "PELNIX_KEP"},
+                           {"B=2", "A=1", "PELNIX_KEPT=again", "B=3", "PELNIX_LINE1=mine"});
   for (const char* name : {"PELNIX_KEPT", "PELNIX_NAMED", "PELNIX_LINE1", "PELNIX_LINE22"}) {
     unsetenv(name);
   }
@@ -90,7 +93,8 @@ TEST(ChildProcess, EnvironmentDropsByNameOrPrefixAndAddsInOrder) {
   for (const std::string& e : env) {
     if (e.starts_with("PELNIX_") || e.starts_with("A=") || e.starts_with("B=")) ours.push_back(e);
   }
-  EXPECT_EQ(ours, (std::vector<std::string>{"PELNIX_KEPT=k", "B=2", "A=1", "B=3"}));
+  EXPECT_EQ(ours,
+            (std::vector<std::string>{"PELNIX_KEPT=again", "B=3", "A=1", "PELNIX_LINE1=mine"}));
 }
 
 // A name without '/' is looked up on PATH; the child works in its directory
