@@ -1,8 +1,10 @@
 // RunImport of import_run.h.
 #include "net/import_run.h"
 
+#include <strings.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "common/io_error.h"
@@ -100,8 +102,11 @@ std::vector<Entry> EntriesOf(const NetConfig& config, const Packet& p,
 
 enum class Taken { kImported, kBad, kFailed };
 
-Taken ImportPacket(const NetConfig& config, const std::string& path, uint8_t fieldLength,
-                   std::time_t now, NetOutput& output) {
+// What becomes of a packet once its entries are in the wall.
+enum class After { kRemove, kTruncate, kKeep };
+
+Taken ImportPacket(const NetConfig& config, const std::string& path, After after,
+                   uint8_t fieldLength, std::time_t now, NetOutput& output) {
   std::string bytes;
   std::string fault;
   std::vector<EchomailRead> texts;
@@ -128,12 +133,12 @@ Taken ImportPacket(const NetConfig& config, const std::string& path, uint8_t fie
     output.err.push_back(fault);
     return Taken::kFailed;
   }
-  NetState after = before;
+  NetState next = before;
   std::vector<Entry> entries =
-      EntriesOf(config, read.packet, texts, fieldLength, after, path, output);
+      EntriesOf(config, read.packet, texts, fieldLength, next, path, output);
   // The state goes first: an appended line must never look like a caller's
   // to an export, even when this run is killed between the two.
-  if (!SaveNetState(config.state, after, fault)) {
+  if (!SaveNetState(config.state, next, fault)) {
     output.err.push_back(fault);
     return Taken::kFailed;
   }
@@ -155,7 +160,9 @@ Taken ImportPacket(const NetConfig& config, const std::string& path, uint8_t fie
     CallLogLine log{now, entries[i].origin, "0", "imported", entries[i].from, entries[i].text};
     if (!AppendCallLog(config.log, log, logFault)) output.err.push_back(logFault);
   }
-  if (unlink(path.c_str()) != 0) {
+  bool gone = after == After::kKeep ||
+              (after == After::kRemove ? unlink(path.c_str()) : truncate(path.c_str(), 0)) == 0;
+  if (!gone) {
     output.err.push_back(path + ": imported, but it cannot be removed");
     return Taken::kFailed;
   }
@@ -163,6 +170,58 @@ Taken ImportPacket(const NetConfig& config, const std::string& path, uint8_t fie
   output.out.push_back(std::to_string(n) + (n == 1 ? " entry" : " entries") + " imported from " +
                        path);
   return Taken::kImported;
+}
+
+// A flow file's packets, each line a path behind an optional mark: '^'
+// or '-' removes the file once sent, '#' empties it, '~' and '!' mark a
+// line already done. Lines that are no packets (a bundle, a file) stay in
+// it for the mailer; the flow file goes when none is left.
+Taken ImportFlow(const NetConfig& config, const std::string& path, uint8_t fieldLength,
+                 std::time_t now, NetOutput& output) {
+  std::string text;
+  std::string fault;
+  if (!ReadWholeFile(path, kPacketLimit, text, fault)) {
+    output.err.push_back(fault);
+    return Taken::kFailed;
+  }
+  std::string kept;
+  Taken result = Taken::kImported;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '~' || line[0] == '!') continue;
+    After after = After::kKeep;
+    std::string file = line;
+    if (line[0] == '^' || line[0] == '-' || line[0] == '#') {
+      after = line[0] == '#' ? After::kTruncate : After::kRemove;
+      file = line.substr(1);
+    }
+    bool packet = file.size() > 4 && strcasecmp(file.c_str() + file.size() - 4, ".pkt") == 0;
+    Taken taken =
+        packet ? ImportPacket(config, file, after, fieldLength, now, output) : Taken::kFailed;
+    if (!packet)
+      output.err.push_back(path + ": " + file + " is no packet; it is left to the mailer");
+    if (taken == Taken::kBad) result = Taken::kBad;
+    if (taken == Taken::kFailed) kept += line + "\n";
+  }
+  if (kept.empty()) {
+    unlink(path.c_str());
+  } else if (kept != text) {
+    std::string temporary = path + ".pelnix-net";
+    std::FILE* f = std::fopen(temporary.c_str(), "wb");
+    bool written = f != nullptr && std::fwrite(kept.data(), 1, kept.size(), f) == kept.size();
+    if (f != nullptr && std::fclose(f) != 0) written = false;
+    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+      std::remove(temporary.c_str());
+      output.err.push_back(path + ": cannot be rewritten");
+      return Taken::kFailed;
+    }
+  }
+  return result;
 }
 
 }  // namespace
@@ -187,8 +246,10 @@ NetExit RunImport(const NetConfig& config, std::time_t now, NetOutput& output) {
     return NetExit::kFileFailure;
   }
   NetExit exit = NetExit::kDone;
-  for (const std::string& path : PointPackets(directory, config.wall)) {
-    Taken taken = ImportPacket(config, path, control.fieldLength, now, output);
+  for (const PointMail& mail : PointPackets(directory, config.wall)) {
+    Taken taken = mail.flow ? ImportFlow(config, mail.path, control.fieldLength, now, output)
+                            : ImportPacket(config, mail.path, After::kRemove, control.fieldLength,
+                                           now, output);
     if (taken == Taken::kFailed) return NetExit::kFileFailure;
     if (taken == Taken::kBad) exit = NetExit::kBadPackets;
   }

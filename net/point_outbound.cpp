@@ -45,9 +45,9 @@ std::string FindPointDirectory(const std::string& outbound, const FtnAddress& po
   return {};
 }
 
-std::vector<std::string> PointPackets(const std::string& directory, const FtnAddress& point) {
+std::vector<PointMail> PointPackets(const std::string& directory, const FtnAddress& point) {
   std::string stem = PointFileStem(point);
-  std::vector<std::string> packets;
+  std::vector<PointMail> packets;
   for (const std::string& name : Names(directory)) {
     if (name.size() != stem.size() + 4 ||
         strncasecmp(name.c_str(), stem.c_str(), stem.size()) != 0) {
@@ -55,7 +55,10 @@ std::vector<std::string> PointPackets(const std::string& directory, const FtnAdd
     }
     std::string flavour = name.substr(stem.size());
     for (const char* f : {".out", ".cut", ".hut", ".dut"}) {
-      if (strcasecmp(flavour.c_str(), f) == 0) packets.push_back(directory + "/" + name);
+      if (strcasecmp(flavour.c_str(), f) == 0) packets.push_back({directory + "/" + name, false});
+    }
+    for (const char* f : {".flo", ".clo", ".hlo", ".dlo", ".ilo"}) {
+      if (strcasecmp(flavour.c_str(), f) == 0) packets.push_back({directory + "/" + name, true});
     }
   }
   return packets;
