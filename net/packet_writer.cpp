@@ -37,7 +37,9 @@ std::string WritePacket(const Packet& p) {
   out += password;
   Put16(out, p.origin.zone);
   Put16(out, p.destination.zone);
-  Put16(out, 0);       // auxiliary net: the origin net is given as it is
+  // The auxiliary net: a point's net, for readers that take the origin net
+  // from it; the origin net above is the real one for those that do not.
+  Put16(out, p.origin.point != 0 ? p.origin.net : 0);
   Put16(out, 0x0100);  // the capability word, byte-swapped
   out += static_cast<char>(p.productCode >> 8);
   out += '\0';         // minor revision
