@@ -13,7 +13,7 @@
 
 #include "common/entry_lines.h"
 #include "common/short_text.h"
-#include "moderate/whole_file.h"
+#include "common/whole_file.h"
 #include "platform/planted_link.h"
 #include "platform/posix_files.h"
 

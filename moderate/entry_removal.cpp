@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "moderate/interruption.h"
-#include "moderate/whole_file.h"
+#include "common/whole_file.h"
 
 namespace {
 

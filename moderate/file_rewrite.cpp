@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "moderate/interruption.h"
-#include "moderate/whole_file.h"
+#include "common/whole_file.h"
 #include "platform/posix_files.h"
 #include "platform/posix_replacement.h"
 

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "moderate/interruption.h"
-#include "moderate/whole_file.h"
+#include "common/whole_file.h"
 #include "platform/forwarding_files.h"
 #include "platform/posix_files.h"
 #include "testing/extended_attributes.h"

@@ -18,7 +18,7 @@
 #include "moderate/moderate_failure.h"
 #include "moderate/moderate_options.h"
 #include "moderate/shown_text.h"
-#include "moderate/whole_file.h"
+#include "common/whole_file.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "net/doors_lock.h"
 
 #include "common/io_error.h"
-#include "moderate/whole_file.h"
+#include "common/whole_file.h"
 
 DoorsLock::DoorsLock() : bound_(platform::ThePlatform().files), files_(*bound_) {
   platform::ThePlatform().files = &files_;

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "net/ascii_upper.h"
+
 namespace {
 
 // The Origin line holds at most 79 characters.
@@ -13,14 +15,6 @@ constexpr std::size_t kKludgeMax = 200;
 
 bool StartsWith(std::string_view text, std::string_view head) {
   return text.substr(0, head.size()) == head;
-}
-
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
 }
 
 bool IsHexSerial(std::string_view s) {
@@ -59,7 +53,7 @@ std::string ReadCharset(std::string_view value, EchomailRead& r) {
       value.size() != blank + 2 || value[blank + 1] < '0' || value[blank + 1] > '9') {
     return "a CHRS is malformed";
   }
-  r.charset = Upper(value.substr(0, blank));
+  r.charset = AsciiUpper(value.substr(0, blank));
   return {};
 }
 
@@ -116,7 +110,7 @@ EchomailRead ReadEchomailText(std::string_view text) {
     if (StartsWith(line, "\n")) line.remove_prefix(1);
     if (first && StartsWith(line, "AREA:")) {
       r.echomail = true;
-      r.area = Upper(line.substr(5));
+      r.area = AsciiUpper(line.substr(5));
       first = false;
       continue;
     }

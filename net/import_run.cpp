@@ -9,7 +9,8 @@
 
 #include "common/io_error.h"
 #include "common/short_text.h"
-#include "moderate/whole_file.h"
+#include "common/whole_file.h"
+#include "net/ascii_upper.h"
 #include "net/call_log_line.h"
 #include "net/charset_text.h"
 #include "net/door_control.h"
@@ -32,11 +33,6 @@ struct Entry {
   uint64_t msgid = 0;  // the hash of its MSGID, 0 without one
 };
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-  return text;
-}
-
 // The packet's fault, or "" for a packet the wall can take.
 std::string CheckPacket(const NetConfig& config, const PacketRead& read,
                         std::vector<EchomailRead>& texts) {
@@ -45,7 +41,7 @@ std::string CheckPacket(const NetConfig& config, const PacketRead& read,
   if (p.destination != config.wall) {
     return "addressed to " + FormatFtnAddress(p.destination) + ", not to the wall";
   }
-  if (!config.password.empty() && Upper(p.password) != Upper(config.password)) {
+  if (!config.password.empty() && AsciiUpper(p.password) != AsciiUpper(config.password)) {
     return "the packet password is wrong";
   }
   for (const PackedMessage& m : p.messages) {
@@ -231,8 +227,14 @@ NetExit RunImport(const NetConfig& config, std::time_t now, NetOutput& output) {
   if (directory.empty()) return NetExit::kDone;
   BusyFlag busy;
   bool held = false;
+  std::string stale;
   std::string fault;
-  if (!busy.Take(directory, config.wall, held, fault)) {
+  bool taken = busy.Take(directory, config.wall, now, held, stale, fault);
+  if (!stale.empty()) {
+    output.err.push_back(stale +
+                         ": a stale busy flag, left by a run that ended without it, was removed");
+  }
+  if (!taken) {
     if (held) {
       output.err.push_back(directory + ": the wall's point is busy; nothing was taken");
       return NetExit::kDone;

@@ -16,12 +16,16 @@ NetExit RunNet(const std::vector<std::string_view>& args, std::time_t now, NetOu
     return NetExit::kBadCommandLine;
   }
   std::vector<std::string> faults;
-  NetConfig config = LoadNetConfig(std::string(args.back()), faults);
+  std::vector<std::string> warnings;
+  NetConfig config = LoadNetConfig(std::string(args.back()), faults, warnings);
   if (!faults.empty()) {
     for (const std::string& f : faults) output.err.push_back(std::string(args.back()) + ": " + f);
     return NetExit::kBadConfig;
   }
   if (args[0] == "check") {
+    for (const std::string& w : warnings) {
+      output.err.push_back(std::string(args.back()) + ": warning: " + w);
+    }
     output.out.push_back(std::string(args.back()) + ": no faults");
     return NetExit::kDone;
   }

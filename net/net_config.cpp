@@ -8,7 +8,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "net/ascii_upper.h"
 #include "net/door_control.h"
+#include "platform/dos_name.h"
 
 namespace {
 
@@ -79,8 +81,7 @@ NetConfig ParseNetConfig(std::string_view text, const std::string& directory,
       address(c.wall, hasWall);
     } else if (key == "area") {
       if (!ValidTag(value)) faults.push_back(at + "the area tag must be one word");
-      c.area = value;
-      for (char& ch : c.area) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+      c.area = AsciiUpper(value);
     } else if (key == "password") {
       if (value.size() > 8) faults.push_back(at + "the packet password has more than 8 characters");
       c.password = value;
@@ -127,7 +128,8 @@ NetConfig ParseNetConfig(std::string_view text, const std::string& directory,
   return c;
 }
 
-void CheckNetPlaces(const NetConfig& c, std::vector<std::string>& faults) {
+void CheckNetPlaces(const NetConfig& c, std::vector<std::string>& faults,
+                    std::vector<std::string>& warnings) {
   if (!c.inbound.empty() && !IsDirectory(c.inbound)) {
     faults.push_back("inbound " + c.inbound + " is no directory");
   }
@@ -141,9 +143,16 @@ void CheckNetPlaces(const NetConfig& c, std::vector<std::string>& faults) {
   if (!c.entries.empty() && c.origin.empty()) {
     faults.push_back("no origin line, and " + c.control + " has no board's name on its fifth line");
   }
+  if (c.entries.size() > platform::DosName::kMaxLength) {
+    warnings.push_back("entries " + c.entries + " has " + std::to_string(c.entries.size()) +
+                       " characters; the door takes only the first " +
+                       std::to_string(platform::DosName::kMaxLength) +
+                       " of a file's name, so it cannot save into this file by this name");
+  }
 }
 
-NetConfig LoadNetConfig(const std::string& path, std::vector<std::string>& faults) {
+NetConfig LoadNetConfig(const std::string& path, std::vector<std::string>& faults,
+                        std::vector<std::string>& warnings) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     faults.push_back(path + ": " + std::strerror(errno));
@@ -154,6 +163,6 @@ NetConfig LoadNetConfig(const std::string& path, std::vector<std::string>& fault
   NetConfig c =
       ParseNetConfig(text, slash == std::string::npos ? "" : path.substr(0, slash), faults);
   if (c.origin.empty() && !c.control.empty()) c.origin = ReadDoorControl(c.control).boardName;
-  CheckNetPlaces(c, faults);
+  CheckNetPlaces(c, faults, warnings);
   return c;
 }

@@ -44,9 +44,14 @@ NetConfig ParseNetConfig(std::string_view text, const std::string& directory,
                          std::vector<std::string>& faults);
 
 // Looks at what the configuration names on the disk: the two directories
-// and the entries file must exist, and a board's name must be had.
-void CheckNetPlaces(const NetConfig& config, std::vector<std::string>& faults);
+// and the entries file must exist, and a board's name must be had. What
+// works but is likely wrong goes into `warnings`: an entries path longer
+// than the 79 characters of a name the door takes, so that the door's
+// wall cannot be this file by this name.
+void CheckNetPlaces(const NetConfig& config, std::vector<std::string>& faults,
+                    std::vector<std::string>& warnings);
 
 // Reads the configuration file with both checks, and the board's name from
 // the control file where the configuration gives none.
-NetConfig LoadNetConfig(const std::string& path, std::vector<std::string>& faults);
+NetConfig LoadNetConfig(const std::string& path, std::vector<std::string>& faults,
+                        std::vector<std::string>& warnings);

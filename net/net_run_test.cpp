@@ -2,10 +2,13 @@
 // real disk: where a later export goes on after a moderation rewrite, bad
 // packets moved aside while the others are imported, the messages passed
 // over, and an imported line never exported again.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "net/export_run.h"
 #include "net/import_run.h"
@@ -205,14 +208,46 @@ TEST_F(NetRun, ImportedLinesAreNeverExported) {
   EXPECT_EQ(Exported(), (std::vector<std::string>{"typed"}));
 }
 
-TEST_F(NetRun, BusyPointIsLeftAlone) {
-  dir.Write("out/00630002.pnt/00000001.bsy", "");
-  dir.Write("out/00630002.pnt/00000001.out", PacketOf({Message("99:99/1 00000001", "x")}));
-  NetOutput output;
-  ASSERT_EQ(Import(output), NetExit::kDone);
-  EXPECT_EQ(dir.Read("door/pelnix.dat"), "");
-  EXPECT_TRUE(dir.Exists("out/00630002.pnt/00000001.out"));
-  EXPECT_TRUE(dir.Exists("out/00630002.pnt/00000001.bsy"));
+TEST_F(NetRun, BusyFlagOfAnotherIsHonouredAndAStaleOneTakenOver) {
+  const std::time_t now = 1798200000;
+  // A pid no process can have: pids stay below the kernel's pid_max.
+  std::string gonePid;
+  std::ifstream("/proc/sys/kernel/pid_max") >> gonePid;
+  ASSERT_FALSE(gonePid.empty());
+  struct Case {
+    const char* name;
+    std::string flag;
+    std::time_t age;  // seconds before `now`
+    bool taken;
+  };
+  const Case kCases[] = {
+      {"a fresh flag with no pid", "", 60, false},
+      {"a fresh flag of a live process", std::to_string(getpid()) + "\n", 60, false},
+      {"a fresh flag with other text", "binkd 1234\n", 60, false},
+      {"a flag older than an hour", std::to_string(getpid()) + "\n", 3601, true},
+      {"a fresh flag of a process that is gone", gonePid + "\n", 60, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    dir.Write("door/pelnix.dat", "");
+    fs::remove(config.state);
+    const std::string flag = "out/00630002.pnt/00000001.BSY";
+    dir.Write(flag, c.flag);
+    struct timespec times[2] = {{now - c.age, 0}, {now - c.age, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, dir.PathOf(flag).c_str(), times, 0), 0);
+    dir.Write("out/00630002.pnt/00000001.out", PacketOf({Message("99:99/1 00000001", "x")}));
+    NetOutput output;
+    ASSERT_EQ(Import(output), NetExit::kDone);
+    EXPECT_EQ(dir.Read("door/pelnix.dat"), c.taken ? "x\r\n" : "");
+    EXPECT_EQ(dir.Exists("out/00630002.pnt/00000001.out"), !c.taken);
+    EXPECT_EQ(dir.Exists(flag), !c.taken);
+    EXPECT_FALSE(dir.Exists("out/00630002.pnt/00000001.bsy"));
+    ASSERT_EQ(output.err.size(), 1u);
+    EXPECT_NE(output.err[0].find(c.taken ? "a stale busy flag" : "busy; nothing was taken"),
+              std::string::npos)
+        << output.err[0];
+    fs::remove(dir.PathOf(flag));
+  }
 }
 
 }  // namespace

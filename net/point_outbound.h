@@ -8,6 +8,7 @@
 // tossers write them in either.
 #pragma once
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -28,16 +29,24 @@ struct PointMail {
 };
 std::vector<PointMail> PointPackets(const std::string& directory, const FtnAddress& point);
 
+// A busy flag older than this is left over from a run that was killed.
+constexpr std::time_t kBusyFlagStale = 60 * 60;
+
 // The busy flag, taken as a mailer takes it: created only when no other
-// holds it, and removed when this object goes.
+// holds it, with this process's pid in it, and removed when this object
+// goes. A flag left behind by a run that was killed is stale and taken
+// over: one older than kBusyFlagStale at `now`, or one that holds nothing
+// but the pid of a process that no longer exists.
 class BusyFlag {
  public:
   BusyFlag() = default;
   ~BusyFlag();
   BusyFlag(const BusyFlag&) = delete;
   BusyFlag& operator=(const BusyFlag&) = delete;
-  // False when another holds it (busy true) or it cannot be made.
-  bool Take(const std::string& directory, const FtnAddress& point, bool& busy, std::string& fault);
+  // False when another holds it (busy true) or it cannot be made; `stale`
+  // names a stale flag that was removed, "" when there was none.
+  bool Take(const std::string& directory, const FtnAddress& point, std::time_t now, bool& busy,
+            std::string& stale, std::string& fault);
 
  private:
   std::string path_;

@@ -54,11 +54,30 @@ TEST(NetProgram, CheckSaysEachFaultOnItsOwnLine) {
   EXPECT_EQ(Net({"export"}).exitCode, 1);
 }
 
+TEST(NetProgram, CheckWarnsOfAnEntriesPathTheDoorCannotName) {
+  platform::TempDir dir;
+  Board(dir, "b", "2");
+  const std::string deep = std::string(80, 'd');
+  dir.Write("b/" + deep + "/pelnix.dat", "");
+  dir.Write("b/" + deep + "/pelnix.ctl", "10\r\n5\r\n40\r\n14\r\nBoard 2\r\n");
+  dir.Write("b/net.cfg", dir.Read("b/net.cfg") + "entries " + deep + "/pelnix.dat\n");
+  e2e::RunResult r = Net({"check", dir.PathOf("b/net.cfg")});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.output, dir.PathOf("b/net.cfg") + ": no faults\n");
+  EXPECT_NE(
+      r.errors.find(": warning: entries " + dir.PathOf("b/" + deep + "/pelnix.dat") + " has "),
+      std::string::npos)
+      << r.errors;
+  EXPECT_NE(r.errors.find("the door takes only the first 79"), std::string::npos) << r.errors;
+}
+
 TEST(NetProgram, ExportedEntryReachesAnotherWallThroughItsPointOutbound) {
   platform::TempDir dir;
   Board(dir, "a", "1");
   Board(dir, "b", "2");
-  ASSERT_EQ(Net({"check", dir.PathOf("a/net.cfg")}).exitCode, 0);
+  e2e::RunResult checked = Net({"check", dir.PathOf("a/net.cfg")});
+  ASSERT_EQ(checked.exitCode, 0);
+  EXPECT_EQ(checked.errors, "");
   ASSERT_EQ(Net({"export", dir.PathOf("a/net.cfg")}).exitCode, 0);
   dir.Write("a/door/pelnix.dat", "hello \xB0\r\n");
   e2e::RunResult exported = Net({"export", dir.PathOf("a/net.cfg")});

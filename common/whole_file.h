@@ -1,5 +1,5 @@
 // Reading a whole file through the platform's files, and what their DOS
-// codes mean, for the moderating tool's messages.
+// codes mean, for the tools' messages.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // ReadToEnd and CodeMeaning of whole_file.h.
-#include "moderate/whole_file.h"
+#include "common/whole_file.h"
 
 uint16_t ReadToEnd(platform::Files& files, platform::FileHandle h, std::string& bytes) {
   bytes.clear();
