@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "moderate/interruption.h"
 #include "common/whole_file.h"
+#include "moderate/interruption.h"
 
 namespace {
 

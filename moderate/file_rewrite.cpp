@@ -12,8 +12,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "moderate/interruption.h"
 #include "common/whole_file.h"
+#include "moderate/interruption.h"
 #include "platform/posix_files.h"
 #include "platform/posix_replacement.h"
 

@@ -24,8 +24,8 @@
 #include <utility>
 #include <vector>
 
-#include "moderate/interruption.h"
 #include "common/whole_file.h"
+#include "moderate/interruption.h"
 #include "platform/forwarding_files.h"
 #include "platform/posix_files.h"
 #include "testing/extended_attributes.h"

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/short_text.h"
+#include "common/whole_file.h"
 #include "moderate/entries_location.h"
 #include "moderate/entry_removal.h"
 #include "moderate/entry_stream.h"
@@ -18,7 +19,6 @@
 #include "moderate/moderate_failure.h"
 #include "moderate/moderate_options.h"
 #include "moderate/shown_text.h"
-#include "common/whole_file.h"
 
 namespace {
 
