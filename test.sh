@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/ensure-packages.sh cmake g++ clang libgtest-dev libgmock-dev libclang-rt-14-dev \
   faketime inetutils-telnet python3 python3-pyte e2fsprogs groff-base clang-format-14 \
-  dpkg-dev file lintian
+  dpkg-dev file lintian binkd crashmail
 
 # The sources as the committed .clang-format lays them out.
 scripts/check-format.sh

@@ -13,7 +13,7 @@
 
 #include "common/entry_lines.h"
 #include "common/short_text.h"
-#include "moderate/whole_file.h"
+#include "common/whole_file.h"
 #include "platform/files/planted_link.h"
 #include "platform/files/posix_files.h"
 

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
+#include "common/whole_file.h"
 #include "moderate/interruption.h"
-#include "moderate/whole_file.h"
 
 namespace moderate {
 

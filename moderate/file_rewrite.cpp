@@ -12,8 +12,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "common/whole_file.h"
 #include "moderate/interruption.h"
-#include "moderate/whole_file.h"
 #include "platform/files/posix_files.h"
 #include "platform/files/posix_replacement.h"
 

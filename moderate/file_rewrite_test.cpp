@@ -24,8 +24,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/whole_file.h"
 #include "moderate/interruption.h"
-#include "moderate/whole_file.h"
 #include "platform/files/posix_files.h"
 #include "platform/seam/forwarding_files.h"
 #include "testing/extended_attributes.h"

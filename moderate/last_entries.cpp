@@ -1,8 +1,8 @@
 // FirstOfLast of last_entries.h.
 #include "moderate/last_entries.h"
 
+#include "common/whole_file.h"
 #include "moderate/entry_stream.h"
-#include "moderate/whole_file.h"
 
 namespace moderate {
 

@@ -12,6 +12,7 @@
 
 #include "common/short_text.h"
 #include "common/shown_text.h"
+#include "common/whole_file.h"
 #include "moderate/entries_location.h"
 #include "moderate/entry_removal.h"
 #include "moderate/entry_stream.h"
@@ -19,7 +20,6 @@
 #include "moderate/last_entries.h"
 #include "moderate/moderate_failure.h"
 #include "moderate/moderate_options.h"
-#include "moderate/whole_file.h"
 
 namespace moderate {
 

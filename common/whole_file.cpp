@@ -1,7 +1,5 @@
 // ReadToEnd and CodeMeaning of whole_file.h.
-#include "moderate/whole_file.h"
-
-namespace moderate {
+#include "common/whole_file.h"
 
 uint16_t ReadToEnd(platform::Files& files, platform::FileHandle h, std::string& bytes) {
   bytes.clear();
@@ -36,5 +34,3 @@ std::string CodeMeaning(uint16_t code) {
       return "error " + std::to_string(code);
   }
 }
-
-}  // namespace moderate

@@ -1,5 +1,5 @@
 // Reading a whole file through the platform's files, and what their DOS
-// codes mean, for the moderating tool's messages.
+// codes mean, for the tools' messages.
 #pragma once
 
 #include <cstdint>
@@ -7,12 +7,8 @@
 
 #include "platform/seam/platform.h"
 
-namespace moderate {
-
 // Reads the open file from where it stands to its end; 0 or the DOS code.
 uint16_t ReadToEnd(platform::Files& files, platform::FileHandle h, std::string& bytes);
 
 // A DOS code in words: "access denied", "the disk is full", "error 36".
 std::string CodeMeaning(uint16_t code);
-
-}  // namespace moderate

@@ -1,0 +1,10 @@
+// AsciiUpper of ascii_upper.h.
+#include "net/ascii_upper.h"
+
+std::string AsciiUpper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
