@@ -14,6 +14,7 @@
 #include <string>
 
 #include "bridge/call_directory.h"
+#include "testing/held_lock.h"
 #include "testing/temp_dir.h"
 
 namespace bridge {
@@ -41,18 +42,6 @@ TEST(HostFiles, RecordsHoldTheSpeedLowByteFirst) {
   EXPECT_EQ(ConfigRecord(), std::string(kConfigRecordSize, '\0'));
 }
 
-// The lock file's lock as another open file would see it.
-bool LockHeld(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct flock probe {};
-  probe.l_type = F_WRLCK;
-  probe.l_whence = SEEK_SET;
-  const bool held = fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
-  close(fd);
-  return held;
-}
-
 // A process number no process has (above the largest pid_max).
 constexpr pid_t kNoProcess = 99999999;
 
@@ -67,10 +56,10 @@ TEST(HostFiles, WritesBothIntoTheCallsOwnLockedDirectory) {
   EXPECT_EQ(node.Read(name + "/CONFIG.RA"), ConfigRecord());
   EXPECT_EQ(node.Read(name + "/EXITINFO.BBS"), ExitInfoRecord(2400));
   EXPECT_EQ(EntriesIn(files.raDir), 3u) << "the two files and the lock, no temporary";
-  EXPECT_TRUE(LockHeld(files.raDir + kCallLockName));
+  EXPECT_TRUE(e2e::LockHeld(files.raDir + kCallLockName));
   EXPECT_EQ(fcntl(files.lockFd, F_GETFD) & FD_CLOEXEC, 0) << "the door must inherit the lock";
   close(files.lockFd);
-  EXPECT_FALSE(LockHeld(files.raDir + kCallLockName));
+  EXPECT_FALSE(e2e::LockHeld(files.raDir + kCallLockName));
 }
 
 // Two calls on one node at once, as a board that restarts a node makes

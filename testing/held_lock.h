@@ -22,6 +22,10 @@ class HeldLock {
   bool held_ = false;
 };
 
+// Whether some open file description holds the lock on the file, as
+// another open file sees it (false when it cannot be opened).
+bool LockHeld(const std::string& path);
+
 // Waits until /proc/locks shows a process blocked for a lock on the file,
 // for at most timeoutMs; false when none did by then.
 bool WaitForLockWaiter(const std::string& path, int timeoutMs = 30000);

@@ -26,6 +26,7 @@
 #include "testing/door_screen_bytes.h"
 #include "testing/door_session.h"
 #include "testing/fault_fixture.h"
+#include "testing/held_lock.h"
 #include "testing/run_program.h"
 
 namespace e2e {
@@ -64,18 +65,6 @@ std::string CallDirOf(pid_t pid) { return "node1/pelnix-bridge-1." + std::to_str
 
 std::string ConnectSpeedOf(const BridgeDirectory& dir, pid_t pid) {
   return dir.Read(CallDirOf(pid) + "EXITINFO.BBS").substr(0, 2);
-}
-
-// Whether some process holds the lock of a call directory's lock file.
-bool LockHeld(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct flock probe {};
-  probe.l_type = F_WRLCK;
-  probe.l_whence = SEEK_SET;
-  const bool held = fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
-  close(fd);
-  return held;
 }
 
 // A stand-in for the door, which the bridge becomes: it shows the directory
