@@ -15,6 +15,7 @@
 #include "testing/door_session.h"
 #include "testing/fault_fixture.h"
 #include "testing/process_wait.h"
+#include "testing/program_architecture.h"
 
 namespace {
 
@@ -113,6 +114,10 @@ Outcome RunStage(const Stage& s) {
 }
 
 TEST(FaultCarrier, HangUpAtEachStageEndsTheRunCleanly) {
+  if (e2e::RunsUnderEmulation()) {
+    GTEST_SKIP() << "under emulation /proc shows the emulator's system calls, not the door's "
+                    "waits, so no stage can be told";
+  }
   for (const Stage& s : Stages()) {
     SCOPED_TRACE(s.name);
     const Outcome out = RunStage(s);
