@@ -1,5 +1,11 @@
-// ReadToEnd and CodeMeaning of whole_file.h.
+// ReadToEnd, ReadOnlyFile and CodeMeaning of whole_file.h.
 #include "moderate/whole_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace moderate {
 
@@ -12,6 +18,17 @@ uint16_t ReadToEnd(platform::Files& files, platform::FileHandle h, std::string& 
     if (got.count == 0) return 0;
     bytes.append(reinterpret_cast<const char*>(piece), got.count);
   }
+}
+
+ReadOnlyFile::~ReadOnlyFile() {
+  if (fd >= 0) close(fd);
+}
+
+Failure ReadOnlyFile::Open(const std::string& path) {
+  fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd >= 0) return {};
+  ExitCode code = errno == ENOENT ? ExitCode::kNotFound : ExitCode::kFileFailure;
+  return Fail(code, path + ": " + std::strerror(errno));
 }
 
 std::string CodeMeaning(uint16_t code) {
