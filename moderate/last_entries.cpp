@@ -1,4 +1,4 @@
-// FirstOfLast of last_entries.h.
+// CountBeforeLast of last_entries.h.
 #include "moderate/last_entries.h"
 
 #include "common/whole_file.h"
@@ -6,16 +6,18 @@
 
 namespace moderate {
 
-Failure FirstOfLast(platform::Files& files, platform::FileHandle h, uint64_t last,
-                    uint64_t& first) {
-  EntryStream stream(files, h);
+Failure CountBeforeLast(platform::Files& files, platform::FileHandle h, std::string_view sought,
+                        uint64_t last, uint64_t& before) {
+  EntryStream stream(files, h, sought);
   StreamedEntry entry;
   uint64_t count = 0;
-  while (stream.Next(entry)) ++count;
+  while (stream.Next(entry)) {
+    if (sought.empty() || entry.holds) ++count;
+  }
   if (stream.code() != 0) {
     return Fail(ExitCode::kFileFailure, "cannot read it: " + CodeMeaning(stream.code()));
   }
-  first = count > last ? count - last + 1 : 1;
+  before = count > last ? count - last : 0;
   return {};
 }
 

@@ -25,8 +25,11 @@ constexpr platform::ProgramInfo kModerateInfo = {
     "       pelnix-moderate remove [OPTIONS] --match TEXT\n"
     "  list          every entry with its number, the one the picker announces\n"
     "  --last N      with list: only the newest N entries, with their numbers\n"
+    "  --log         with list: under each entry its newest three calls from the\n"
+    "                call log (PELNIX_LOG, or pelnix.log in the door directory)\n"
     "  remove N...   removes those entries, numbered as list showed them\n"
-    "  --match TEXT  removes every entry holding TEXT (bytes as stored, case counts)\n"
+    "  --match TEXT  removes, or with list shows, every entry holding TEXT\n"
+    "                (bytes as stored, case counts)\n"
     "  --dry-run     shows what would go and changes nothing\n"
     "  --dir DIR     the door directory, whose pelnix.set names the entries file\n"
     "                (default: the current directory)\n"
@@ -53,9 +56,9 @@ int main(int argc, char** argv) {
   std::vector<std::string_view> args(argv + 1, argv + argc);
   moderate::InterruptionCatcher interruptions;
   StandardOutput output;
-  int code =
-      moderate::RunModerate(platform::PosixFiles(), args,
-                            platform::LocalTerminalSpeaksUtf8(platform::kStandardOutput), output);
+  int code = moderate::RunModerate(platform::PosixFiles(), args,
+                                   platform::LocalTerminalSpeaksUtf8(platform::kStandardOutput),
+                                   platform::EnvironmentValue("PELNIX_LOG"), output);
   std::fflush(stdout);
   return code;
 }

@@ -51,10 +51,11 @@ class Parser {
       return {};
     }
     std::string_view name = arg.substr(0, arg.find('='));
-    if (name == "--dry-run" || name == "--escaped" || name == "--utf8") {
+    if (name == "--dry-run" || name == "--log" || name == "--escaped" || name == "--utf8") {
       if (name.size() != arg.size()) return Bad(std::string(name) + " takes no value");
       if (name == "--dry-run") options.dryRun = true;
-      if (name != "--dry-run") {
+      if (name == "--log") options.log = true;
+      if (name == "--escaped" || name == "--utf8") {
         ShownAs shown = name == "--utf8" ? ShownAs::kUtf8 : ShownAs::kEscaped;
         if (options.shown && *options.shown != shown) return Bad("--escaped or --utf8, not both");
         options.shown = shown;
@@ -96,12 +97,13 @@ class Parser {
     if (options.file && options.file->empty()) return Bad("--file needs a path");
     if (options.match && options.match->empty()) return Bad("--match needs a text");
     if (options.action == ModerateAction::kList) {
-      if (!options.numbers.empty() || options.match || options.dryRun) {
-        return Bad("list takes no entry numbers, --match or --dry-run");
+      if (!options.numbers.empty() || options.dryRun) {
+        return Bad("list takes no entry numbers or --dry-run");
       }
       return {};
     }
     if (options.last) return Bad("--last is for list");
+    if (options.log) return Bad("--log is for list");
     if (options.numbers.empty() && !options.match) {
       return Bad("remove needs entry numbers or --match TEXT");
     }

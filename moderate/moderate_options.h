@@ -1,5 +1,5 @@
 // The moderating tool's command line:
-//   list   [--dir DIR | --file PATH] [--escaped | --utf8] [--last N]
+//   list   [--dir DIR | --file PATH] [--escaped | --utf8] [--last N] [--match TEXT] [--log]
 //   remove [--dir DIR | --file PATH] [--escaped | --utf8] [--dry-run] N...
 //   remove [--dir DIR | --file PATH] [--escaped | --utf8] [--dry-run] --match TEXT
 // Options may stand anywhere after the command, as "--dir DIR" or
@@ -34,6 +34,7 @@ struct ModerateOptions {
   std::optional<std::string> match;
   bool dryRun = false;
   std::optional<uint64_t> last;  // list only the newest N
+  bool log = false;              // list each entry's calls from the call log
   std::optional<ShownAs> shown;  // unset: as the terminal takes it
 };
 

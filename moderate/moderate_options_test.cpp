@@ -28,6 +28,13 @@ TEST(ModerateOptions, TakesEachFormOfTheCommandLine) {
   o = {};
   ASSERT_FALSE(ParseModerateOptions({"list", "--last", "5"}, o).Failed());
   EXPECT_EQ(o.last, 5u);
+  EXPECT_FALSE(o.log);
+
+  o = {};
+  ASSERT_FALSE(ParseModerateOptions({"list", "--log", "--match=spam", "--last=2"}, o).Failed());
+  EXPECT_TRUE(o.log);
+  EXPECT_EQ(o.match, "spam");
+  EXPECT_EQ(o.last, 2u);
 
   o = {};
   ASSERT_FALSE(ParseModerateOptions(
@@ -59,8 +66,10 @@ TEST(ModerateOptions, RefusesWhatItCannotTake) {
       {{}, "no command: list or remove"},
       {{"show"}, "unknown command show: list or remove"},
       {{"list", "--all"}, "unknown option --all"},
-      {{"list", "3"}, "list takes no entry numbers, --match or --dry-run"},
-      {{"list", "--dry-run"}, "list takes no entry numbers, --match or --dry-run"},
+      {{"list", "3"}, "list takes no entry numbers or --dry-run"},
+      {{"list", "--dry-run"}, "list takes no entry numbers or --dry-run"},
+      {{"list", "--log=x"}, "--log takes no value"},
+      {{"remove", "1", "--log"}, "--log is for list"},
       {{"remove"}, "remove needs entry numbers or --match TEXT"},
       {{"remove", "--dry-run"}, "remove needs entry numbers or --match TEXT"},
       {{"remove", "2", "--match", "x"}, "remove takes entry numbers or --match TEXT, not both"},

@@ -1,5 +1,6 @@
 // The built moderating tool against real door directories: what list and
-// remove show and leave, each refusal with its exit code and the file as it
+// remove show and leave, the calls of the doors' log under the entries they
+// saved, each refusal with its exit code and the file as it
 // was, a symbolic link rewritten at its target, 32 doors saving round after
 // round while entries are removed (no saved entry lost or torn, every
 // removed one gone), a door whose file was replaced between its field and
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -145,6 +147,41 @@ TEST(ModerateE2e, AnswersVersionAndHelp) {
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_TRUE(help.output.starts_with("pelnix-moderate: ")) << help.output;
   EXPECT_NE(help.output.find("usage: pelnix-moderate list"), std::string::npos);
+}
+
+// The calls of real doors, as their log has them, under the entries they
+// saved: equal entries each with every call that saved the text, a call
+// that saved nothing under none, a removed entry's calls gone with it.
+TEST(ModerateE2e, ListsTheCallsThatWroteEachEntryFromTheDoorsLog) {
+  DoorDirectory dir;
+  e2e::FillDoorFiles(dir, "Wall\r\n", "");
+  dir.Write("pelnix.set", kSettings);
+  struct Call {
+    const char *caller;
+    const char *keys;
+  } const kCalls[] = {
+      {"Sam \\o/", "hi\r"}, {"Ann", "spam\r"}, {"Ann", "hi\r"}, {"Bob", "\r"}, {"Bob", "C:\\dos\r"},
+  };
+  for (const Call &c : kCalls) {
+    DoorSession door(dir, {"1", "2", dir.Prefix(), dir.Prefix()},
+                     {std::string("PELNIX_CALLER=") + c.caller});
+    ASSERT_TRUE(door.WaitForCaller(e2e::kField)) << door.Local();
+    door.SendCaller(c.keys);
+    ASSERT_EQ(door.Wait(), 0) << door.Local();
+  }
+  ASSERT_EQ(Moderate({"remove", "--dir", dir.Path(), "2"}).exitCode, 0);
+
+  e2e::RunOptions options;
+  options.args = {"list", "--log", "--dir", dir.Path()};
+  options.unsetEnv = {"PELNIX_LOG"};
+  e2e::RunResult list = e2e::RunProgram(e2e::ProgramPath("moderate"), options);
+  EXPECT_EQ(list.exitCode, 0) << list.errors;
+  EXPECT_EQ(list.errors, "");
+  const std::string time = R"(\t\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d\t1\t2400\t)";
+  const std::regex want("1\thi\n" + time + R"(saved\tSam \\\\o/\n)" + time + "saved\tAnn\n" +
+                        "2\thi\n" + time + R"(saved\tSam \\\\o/\n)" + time + "saved\tAnn\n" +
+                        R"(3\tC:\\\\dos\n)" + time + "saved\tBob\n");
+  EXPECT_TRUE(std::regex_match(list.output, want)) << list.output;
 }
 
 // A door shows its field with the file open; the sysop removes an entry,
