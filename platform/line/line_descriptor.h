@@ -44,6 +44,11 @@ class DescriptorLine : public LineBackend {
 
   LineLook PeekSocket();
   LineLook ReadTerminalByte();
+  // The bytes the descriptor says wait (FIONREAD); 0 also when it cannot say.
+  std::size_t WaitingCount() const;
+  // A terminal that counted none: poll tells whether a byte came after all,
+  // the line hung up, or nothing waits.
+  LineLook PollTerminal();
 
   // A socket's peeked bytes: [taken_, end_) are not taken yet; [0, taken_)
   // are taken but still on the socket until ReceiveTaken.
@@ -53,6 +58,8 @@ class DescriptorLine : public LineBackend {
   // A terminal's byte of look-ahead.
   bool held_ = false;
   uint8_t heldByte_ = 0;
+  // A terminal's bytes counted as waiting and not read yet.
+  std::size_t unread_ = 0;
   LineKeyboard* busyWatch_ = nullptr;
 };
 
