@@ -30,6 +30,7 @@ using Clock = std::chrono::steady_clock;
 enum class CallerSide {
   kDescriptor3,      // a socket as descriptor 3, the console a pseudo-terminal
   kStandardStreams,  // a socket as standard input and output, no console
+  kNullConsole,      // a socket as descriptor 3, /dev/null as the console both ways
 };
 
 // A pseudo-terminal whose slave the door opens by name as its line

@@ -81,6 +81,7 @@ out="$build/last-run.md"
   "$bin/idle_bench" "$bin" --head "${quick[@]}" "${serial[@]}"
   "$bin/screen_bench" "$bin" --base "$base/build/bin/door" "${quick[@]}"
   "$bin/echo_bench" "$bin" "${quick[@]}"
+  "$bin/flood_bench" "$bin" "${quick[@]}"
   "$bin/picker_bench" "$bin" "${quick[@]}"
 } | tee "$out"
 

@@ -25,10 +25,11 @@ class DescriptorLine : public LineBackend {
   void Attach(int fd, bool socket, bool owned);
   // The other side closed (a socket's peer, a pseudo-terminal's master).
   bool PeerClosed() const;
-  // A byte looked at waits untaken, which keeps the carrier present
-  // (CarrierPresent) without a question to the kernel: the kit asks for the
-  // status several times between seeing a key and taking it.
-  bool LookedAtUntaken() const { return taken_ < end_ || held_; }
+  // A byte looked at waits untaken, or a terminal's counted bytes wait
+  // unread, which keeps the carrier present (CarrierPresent) without a
+  // question to the kernel: the kit asks for the status several times
+  // between seeing a key and taking it, and again before the next.
+  bool LookedAtUntaken() const { return taken_ < end_ || held_ || unread_ > 0; }
   // Receives what was taken and closes the descriptor if the door opened it;
   // async-signal-safe.
   void Detach();
