@@ -149,10 +149,14 @@ void DoorProcess::UseCallerSide(int fd) {
   caller_fd_ = fd;
 }
 
-void DoorProcess::SendCaller(std::string_view bytes) {
+void DoorProcess::SendCaller(std::string_view bytes) { Send(caller_fd_, "caller's", bytes); }
+
+void DoorProcess::SendConsole(std::string_view bytes) { Send(console_fd_, "console's", bytes); }
+
+void DoorProcess::Send(const int& fd, const char* side, std::string_view bytes) {
   while (!bytes.empty()) {
-    if (caller_fd_ < 0) Fail("the caller's side closed");
-    ssize_t n = write(caller_fd_, bytes.data(), bytes.size());
+    if (fd < 0) Fail(std::string("the ") + side + " side closed");
+    ssize_t n = write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) {
       Pump(10);

@@ -64,6 +64,9 @@ class DoorProcess {
   void UseCallerSide(int fd);
 
   void SendCaller(std::string_view bytes);
+  // Types on the console's keyboard (its pseudo-terminal), as a caller on
+  // standard input does.
+  void SendConsole(std::string_view bytes);
   // Reads the caller's side until done() holds, checked again whenever
   // either side received more; false when the deadline passed first or the
   // caller's side closed.
@@ -84,6 +87,9 @@ class DoorProcess {
   // Reads what the caller's side holds, waiting at most timeoutMs for it or
   // for news from the console's reader.
   void Pump(int timeoutMs);
+  // Writes the bytes to that side (its descriptor, -1 once found closed),
+  // reading both sides while it is full.
+  void Send(const int& fd, const char* side, std::string_view bytes);
   // Ends the program and the console's reader and closes every side.
   void Release();
   // The console's reader: blocked in poll without a timeout until the

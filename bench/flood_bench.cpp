@@ -1,7 +1,8 @@
 // A caller flooding the door's entry field: the door's CPU per MB it takes
 // in with a pseudo-terminal as its local screen and keyboard against
-// /dev/null as both; on a pseudo-terminal line, the system calls per byte
-// (strace) and the CPU per MB; and on a raw socket, the CPU per MB of a
+// /dev/null as both; on a pseudo-terminal line, the CPU per MB; the system
+// calls per byte (strace) there and for a caller on standard input; and on
+// a raw socket, the CPU per MB of a
 // large flood against a reader that takes 64 KiB at a time
 // (flood_reader.cpp). Each round measures the subject and its baseline.
 // Usage: flood_bench BIN_DIR [--quick] [--head]
@@ -27,12 +28,16 @@ constexpr auto kFloodLimit = std::chrono::seconds(300);
 
 // A program at its place, fed by the benchmark: the door at its entry
 // field on the chosen line and console, or the flood reader.
+// Where the caller is.
+enum class FloodLine { kRawSocket, kPseudoTerminal, kStandardInput };
+
 struct Flooded {
-  Flooded(const std::string& program, bool door, bench::CallerSide side, bool ptyLine)
-      : isDoor(door) {
-    bench::WriteDoorFiles(dir, bench::ScreenArt(20), 38400);
-    std::string choice = "fd:3";
-    if (ptyLine) {
+  Flooded(const std::string& program, bool door, bench::CallerSide side, FloodLine line)
+      : isDoor(door), onConsole(line == FloodLine::kStandardInput) {
+    // A caller on standard input is a local call on the `none` line.
+    bench::WriteDoorFiles(dir, bench::ScreenArt(20), onConsole ? 0 : 38400);
+    std::string choice = onConsole ? "none" : "fd:3";
+    if (line == FloodLine::kPseudoTerminal) {
       pty = std::make_unique<bench::PseudoTerminalLine>();
       choice = pty->path;
     }
@@ -41,7 +46,7 @@ struct Flooded {
     if (pty) process->UseCallerSide(pty->master);
     if (!door) return;
     const std::string field = bench::FieldStart();
-    auto drawn = [&] { return process->Caller().find(field) != std::string::npos; };
+    auto drawn = [&] { return Received().find(field) != std::string::npos; };
     if (!process->WaitUntil(drawn, Clock::now() + std::chrono::seconds(60))) {
       bench::Fail("the door did not reach its entry field");
     }
@@ -51,10 +56,15 @@ struct Flooded {
   // answer: the door's echo of it in its full field, the reader's byte.
   void Flood(std::size_t size) {
     const std::string last = isDoor ? bench::BackspaceEcho(bench::kFieldLength - 1) : "\b";
-    const std::size_t before = process->Caller().size();
-    process->SendCaller(std::string(size, 'x') + "\b");
+    const std::size_t before = Received().size();
+    const std::string flood = std::string(size, 'x') + "\b";
+    if (onConsole) {
+      process->SendConsole(flood);
+    } else {
+      process->SendCaller(flood);
+    }
     auto done = [&] {
-      const std::string& seen = process->Caller();
+      const std::string seen = Received();
       return seen.size() >= before + last.size() &&
              seen.compare(seen.size() - last.size(), last.size(), last) == 0;
     };
@@ -71,11 +81,33 @@ struct Flooded {
     return (bench::CpuSeconds(process->Pid()) - before) / (static_cast<double>(size) / 1e6);
   }
 
+  // What the caller received so far.
+  std::string Received() const { return onConsole ? process->Console() : process->Caller(); }
+
   platform::TempDir dir;
   bool isDoor;
+  bool onConsole;
   std::unique_ptr<bench::PseudoTerminalLine> pty;
   std::unique_ptr<DoorProcess> process;
 };
+
+// The system calls per byte of a flood, against one read for each.
+void CountCalls(const std::string& where, Flooded& flooded) {
+  const std::size_t counted = 1 << 14;
+  const std::string figure = "System calls per byte, " + where;
+  bench::SyscallCount count(flooded.process->Pid());
+  if (!count.Attached()) {
+    bench::PrintRow(
+        {figure, "not measurable here", count.Why(), "-", "<= 1.2", bench::Verdict::kNotMeasured});
+    return;
+  }
+  flooded.Flood(counted);
+  std::optional<long long> calls = count.Finish();
+  const double perByte = calls ? static_cast<double>(*calls) / counted : 0;
+  bench::PrintRow({figure, bench::Fixed(perByte, 2), "1 read per byte",
+                   bench::Fixed(perByte, 2) + "x", "<= 1.2",
+                   calls ? bench::Judge(perByte <= 1.2) : bench::Verdict::kNotMeasured});
+}
 
 std::string Ms(double seconds) { return bench::Fixed(seconds * 1000, 1) + " ms/MB"; }
 
@@ -92,8 +124,8 @@ int main(int argc, char** argv) {
 
     // The local screen and keyboard: a pseudo-terminal against /dev/null.
     {
-      Flooded terminal(door, true, bench::CallerSide::kDescriptor3, false);
-      Flooded null(door, true, bench::CallerSide::kNullConsole, false);
+      Flooded terminal(door, true, bench::CallerSide::kDescriptor3, FloodLine::kRawSocket);
+      Flooded null(door, true, bench::CallerSide::kNullConsole, FloodLine::kRawSocket);
       std::vector<double> t, n;
       for (int r = 0; r < rounds; ++r) {
         n.push_back(null.CpuPerMB(size));
@@ -109,8 +141,8 @@ int main(int argc, char** argv) {
     // A pseudo-terminal line with a pseudo-terminal local screen: its CPU
     // per MB against the same door on a raw socket, and its system calls.
     {
-      Flooded pty(door, true, bench::CallerSide::kDescriptor3, true);
-      Flooded raw(door, true, bench::CallerSide::kDescriptor3, false);
+      Flooded pty(door, true, bench::CallerSide::kDescriptor3, FloodLine::kPseudoTerminal);
+      Flooded raw(door, true, bench::CallerSide::kDescriptor3, FloodLine::kRawSocket);
       std::vector<double> p, s;
       for (int r = 0; r < rounds; ++r) {
         s.push_back(raw.CpuPerMB(size));
@@ -122,25 +154,20 @@ int main(int argc, char** argv) {
                        bench::RatioText(bench::SpreadOf(bench::Ratios(p, s))), "<= 3000 ms/MB",
                        bench::Judge(median <= 3.0)});
 
-      const std::size_t counted = 1 << 14;
-      bench::SyscallCount count(pty.process->Pid());
-      if (!count.Attached()) {
-        bench::PrintRow({"System calls per byte, pseudo-terminal line", "not measurable here",
-                         count.Why(), "-", "<= 1.2", bench::Verdict::kNotMeasured});
-      } else {
-        pty.Flood(counted);
-        std::optional<long long> calls = count.Finish();
-        const double perByte = calls ? static_cast<double>(*calls) / counted : 0;
-        bench::PrintRow({"System calls per byte, pseudo-terminal line", bench::Fixed(perByte, 2),
-                         "1 read per byte", bench::Fixed(perByte, 2) + "x", "<= 1.2",
-                         calls ? bench::Judge(perByte <= 1.2) : bench::Verdict::kNotMeasured});
-      }
+      CountCalls("pseudo-terminal line", pty);
+    }
+
+    // A caller on standard input, the console's pseudo-terminal.
+    {
+      Flooded console(door, true, bench::CallerSide::kDescriptor3, FloodLine::kStandardInput);
+      CountCalls("caller on standard input", console);
     }
 
     // A large flood on a raw socket against a reader of 64 KiB at a time.
     {
-      Flooded raw(door, true, bench::CallerSide::kDescriptor3, false);
-      Flooded reader(options.bin + "/flood_reader", false, bench::CallerSide::kDescriptor3, false);
+      Flooded raw(door, true, bench::CallerSide::kDescriptor3, FloodLine::kRawSocket);
+      Flooded reader(options.bin + "/flood_reader", false, bench::CallerSide::kDescriptor3,
+                     FloodLine::kRawSocket);
       std::vector<double> d, b;
       for (int r = 0; r < rounds; ++r) {
         b.push_back(reader.CpuPerMB(largeSize));

@@ -27,6 +27,9 @@ constexpr uint8_t kNoKeyScanCode = 0;
 // comes between: a caller's flood never waits, and a key typed locally
 // meanwhile is still seen this soon.
 constexpr uint64_t kEmptyLookTrustMs = 20;
+// Reading the clock costs as much as the rest of a look: a trusted look asks
+// it only once in so many, which in a flood is a few microseconds apart.
+constexpr unsigned kTrustedLooksPerClockRead = 64;
 
 TerminalKeyboard localKeyboard(kStandardInput, PosixClock());
 
@@ -119,6 +122,7 @@ int TerminalKeyboard::PendingLimitMs(uint64_t nowMs) const {
 
 bool TerminalKeyboard::EmptyLookTrusted() {
   if (!emptyLooked_) return false;
+  if (++trustedLooks_ % kTrustedLooksPerClockRead != 0) return true;
   if (clock_.MonotonicMs() - emptyLookMs_ < kEmptyLookTrustMs) return true;
   emptyLooked_ = false;
   return false;
@@ -140,6 +144,7 @@ void TerminalKeyboard::Fill(int timeoutMs) {
   if (ready == 0 && timeoutMs == 0 && !decoder_.Pending()) {
     emptyLooked_ = true;
     emptyLookMs_ = now;
+    trustedLooks_ = 0;
   }
   if (ready > 0 && decoder_.Room() >= KeyDecoder::kMaxKeysPerByte) {
     uint8_t bytes[16];

@@ -97,9 +97,11 @@ class TerminalKeyboard : public Keyboard, public LineKeyboard {
   int fd_;
   Clock& clock_;
   bool ended_ = false;
-  // The last look found nothing typed, at emptyLookMs_.
+  // The last look found nothing typed, at emptyLookMs_; trustedLooks_ looks
+  // have trusted it since.
   bool emptyLooked_ = false;
   uint64_t emptyLookMs_ = 0;
+  unsigned trustedLooks_ = 0;
   // Bytes counted as waiting for the caller typing here and not read yet.
   std::size_t unread_ = 0;
   // KeyWaiting reported a lone ESC before any key had come of it.

@@ -195,9 +195,10 @@ TEST_F(TerminalKeyboardTest, Utf8CharactersArriveAsTheirCp437Bytes) {
 }
 
 // A look that found nothing typed is trusted until the clock passes 20 ms or
-// a wait comes; then the descriptor is asked again and the key typed
-// meanwhile is there, never lost.
+// a wait comes; then the descriptor is asked again (the clock within a few
+// hundred looks) and the key typed meanwhile is there, never lost.
 TEST(TerminalKeyboard, EmptyLookIsTrustedUntilTwentyMsPassOrAWait) {
+  constexpr int kLooks = 500;
   struct Case {
     const char* name;
     uint64_t advanceMs;
@@ -220,8 +221,13 @@ TEST(TerminalKeyboard, EmptyLookIsTrustedUntilTwentyMsPassOrAWait) {
     EXPECT_FALSE(keyboard.KeyWaiting());
     ASSERT_EQ(write(fds[1], "k", 1), 1);
     clock.Advance(c.advanceMs);
-    if (c.wait) keyboard.NoteWait();
-    EXPECT_EQ(keyboard.KeyWaiting(), c.seen);
+    if (c.wait) {
+      keyboard.NoteWait();
+      EXPECT_TRUE(keyboard.KeyWaiting()) << "at the first look";
+    }
+    bool seen = false;
+    for (int i = 0; i < kLooks && !seen; ++i) seen = keyboard.KeyWaiting();
+    EXPECT_EQ(seen, c.seen);
     keyboard.NoteWait();
     EXPECT_TRUE(keyboard.KeyWaiting());
     EXPECT_EQ(keyboard.ReadKey(), 'k');
