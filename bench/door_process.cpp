@@ -27,10 +27,11 @@
 namespace bench {
 namespace {
 
-// The program on standard input and output of one end of a socketpair;
-// the benchmark's end is returned through caller.
-pid_t StartOnStandardStreams(const std::string& program, const platform::TempDir& dir,
-                             const std::vector<std::string>& env, int& caller) {
+// The program on one end of a socketpair: as standard input and output, or
+// as descriptor 3 with /dev/null as its console (nullConsole); the
+// benchmark's end is returned through caller.
+pid_t StartOnSocket(const std::string& program, const platform::TempDir& dir,
+                    const std::vector<std::string>& env, bool nullConsole, int& caller) {
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pair) != 0) {
     Fail("socketpair");
@@ -46,9 +47,16 @@ pid_t StartOnStandardStreams(const std::string& program, const platform::TempDir
   // is non-blocking, and a socketpair's ends keep their flags apart.
   int flags = fcntl(pair[1], F_GETFL);
   fcntl(pair[1], F_SETFL, flags & ~O_NONBLOCK);
-  plan.descriptors = {{0, pair[1]}, {1, pair[1]}};
+  const int null = nullConsole ? open("/dev/null", O_RDWR | O_CLOEXEC) : -1;
+  if (nullConsole && null < 0) Fail("open /dev/null");
+  if (nullConsole) {
+    plan.descriptors = {{0, null}, {1, null}, {3, pair[1]}};
+  } else {
+    plan.descriptors = {{0, pair[1]}, {1, pair[1]}};
+  }
   const pid_t pid = platform::StartChild(plan);
   close(pair[1]);
+  if (null >= 0) close(null);
   if (pid < 0) Fail("fork");
   caller = pair[0];
   return pid;
@@ -68,8 +76,8 @@ PseudoTerminalLine::~PseudoTerminalLine() { close(slave); }
 
 DoorProcess::DoorProcess(const std::string& program, const platform::TempDir& dir,
                          const std::vector<std::string>& env, CallerSide side) {
-  if (side == CallerSide::kStandardStreams) {
-    pid_ = StartOnStandardStreams(program, dir, env, caller_fd_);
+  if (side != CallerSide::kDescriptor3) {
+    pid_ = StartOnSocket(program, dir, env, side == CallerSide::kNullConsole, caller_fd_);
     return;
   }
   e2e::DoorChild door =
@@ -141,10 +149,14 @@ void DoorProcess::UseCallerSide(int fd) {
   caller_fd_ = fd;
 }
 
-void DoorProcess::SendCaller(std::string_view bytes) {
+void DoorProcess::SendCaller(std::string_view bytes) { Send(caller_fd_, "caller's", bytes); }
+
+void DoorProcess::SendConsole(std::string_view bytes) { Send(console_fd_, "console's", bytes); }
+
+void DoorProcess::Send(const int& fd, const char* side, std::string_view bytes) {
   while (!bytes.empty()) {
-    if (caller_fd_ < 0) Fail("the caller's side closed");
-    ssize_t n = write(caller_fd_, bytes.data(), bytes.size());
+    if (fd < 0) Fail(std::string("the ") + side + " side closed");
+    ssize_t n = write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) {
       Pump(10);

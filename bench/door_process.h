@@ -30,6 +30,7 @@ using Clock = std::chrono::steady_clock;
 enum class CallerSide {
   kDescriptor3,      // a socket as descriptor 3, the console a pseudo-terminal
   kStandardStreams,  // a socket as standard input and output, no console
+  kNullConsole,      // a socket as descriptor 3, /dev/null as the console both ways
 };
 
 // A pseudo-terminal whose slave the door opens by name as its line
@@ -63,6 +64,9 @@ class DoorProcess {
   void UseCallerSide(int fd);
 
   void SendCaller(std::string_view bytes);
+  // Types on the console's keyboard (its pseudo-terminal), as a caller on
+  // standard input does.
+  void SendConsole(std::string_view bytes);
   // Reads the caller's side until done() holds, checked again whenever
   // either side received more; false when the deadline passed first or the
   // caller's side closed.
@@ -89,6 +93,9 @@ class DoorProcess {
   // Reads what the caller's side holds, waiting at most timeoutMs for it or
   // for news from the console's reader.
   void Pump(int timeoutMs);
+  // Writes the bytes to that side (its descriptor, -1 once found closed),
+  // reading both sides while it is full.
+  void Send(const int& fd, const char* side, std::string_view bytes);
   // Ends the program and the console's reader and closes every side.
   void Release();
   // The console's reader: blocked in poll without a timeout until the

@@ -10,6 +10,7 @@
 
 #include "doorkit/key_input.h"
 #include "platform/devices/terminal_keyboard.h"
+#include "platform/posix/posix_clock.h"
 #include "testing/fake_platform.h"
 #include "testing/kit_fixtures.h"
 #include "testing/pseudo_terminal.h"
@@ -46,7 +47,7 @@ TEST(KeyInput, TerminalKeysAgainstTheCallersWaitingBytes) {
     kit_test::CallKit run;
     platform::PseudoTerminal terminal;
     ASSERT_GE(terminal.slave, 0);
-    platform::TerminalKeyboard keyboard(terminal.slave);
+    platform::TerminalKeyboard keyboard(terminal.slave, platform::PosixClock());
     ASSERT_TRUE(keyboard.StartRawMode());
     platform::ThePlatform().keyboard = &keyboard;
     if (!c.remote.empty()) run.line.Deliver(c.remote, 0);

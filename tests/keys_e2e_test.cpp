@@ -160,4 +160,18 @@ TEST(TerminalKeys, Utf8LocalTerminalLeavesTheCallersBytesAlone) {
   EXPECT_EQ(door.Local(), ShownInUtf8(shown + kClear + kHangUp + "\r\n"));
 }
 
+// A caller's flood at the field never lets the door wait, yet Ctrl-C typed
+// on the local keyboard meanwhile still ends the run with 255, and nothing
+// of the flood is saved.
+TEST(TerminalKeys, LocalBreakKeyEndsTheRunDuringACallersFlood) {
+  DoorDirectory dir;
+  e2e::FillDoorFiles(dir, kScreen, "old\r\n");
+  DoorSession door(dir);
+  ASSERT_TRUE(door.WaitForCaller(kField)) << door.Caller();
+  door.SendCaller(std::string(1 << 16, 'x'));
+  door.PressLocal("\x03");
+  EXPECT_EQ(door.Wait(), 255);
+  EXPECT_EQ(dir.Read("pelnix.dat"), "old\r\n");
+}
+
 }  // namespace

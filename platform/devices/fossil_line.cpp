@@ -174,10 +174,10 @@ class FossilDriver final : public Line, public WatchedLine {
     if (!looked_) FlushHeld(-1);
     for (;;) {
       LineLook next = NextByte(true);
-      if (next.waiting) {
+      if (next.Waiting()) {
         looked_ = false;
         backend_.load()->Take();
-        uint8_t key = next.byte;
+        uint8_t key = next.Byte();
         enter_.Feed(key);
         return key;
       }
@@ -197,8 +197,8 @@ class FossilDriver final : public Line, public WatchedLine {
   uint16_t Peek(uint16_t port) override {
     if (!IsOpen(port)) return kNothingWaiting;
     LineLook next = NextByte(false);
-    looked_ = next.waiting;
-    return next.waiting ? EnterKeyRule::KeyOf(next.byte) : kNothingWaiting;
+    looked_ = next.Waiting();
+    return next.Waiting() ? EnterKeyRule::KeyOf(next.Byte()) : kNothingWaiting;
   }
 
   void Flush() override {
@@ -255,15 +255,13 @@ class FossilDriver final : public Line, public WatchedLine {
     for (;;) {
       if (hungUp_) return {};
       if (!receiving && enter_.AfterCr() && !b->LooksWithoutTaking()) {
-        LineLook waiting;
-        waiting.waiting = b->InputWaiting();
-        return waiting;
+        return LineLook::WaitingUnseen(b->InputWaiting());
       }
       LineLook next = b->Look();
-      if (next.hungUp) HangUp();
-      if (!next.waiting || !enter_.IsPartner(next.byte)) return next;
+      if (next.HungUp()) HangUp();
+      if (!next.Waiting() || !enter_.IsPartner(next.Byte())) return next;
       b->Take();
-      enter_.DropsPartner(next.byte);
+      enter_.DropsPartner(next.Byte());
     }
   }
 

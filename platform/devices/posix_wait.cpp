@@ -25,6 +25,7 @@ int WaitTimeoutMs(uint32_t maxMs, int escapeLimitMs, int carrierPollMs) {
 }
 
 void InputWait::WaitForInput(uint32_t maxMs, bool watchLine) {
+  keyboard_.NoteWait();
   order_.FlushBoth();
   if ((watchLine && line_.HoldsInput()) || keyboard_.HoldsKey()) return;
 

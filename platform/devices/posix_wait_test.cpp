@@ -82,7 +82,7 @@ class InputWaitTest : public testing::Test {
   }
 
   PseudoTerminal terminal;
-  TerminalKeyboard keyboard{terminal.slave};
+  TerminalKeyboard keyboard{terminal.slave, PosixClock()};
   CountingLine line;
   MemoryFiles disk;
   CountingScreen screen{disk};

@@ -23,8 +23,15 @@ constexpr uint8_t kBreakExitCode = 255;
 // The extended pair 0, 0: a key the kit's table does not know.
 constexpr uint8_t kExtendedLead = 0;
 constexpr uint8_t kNoKeyScanCode = 0;
+// How long a look that found the keyboard empty is trusted when no wait
+// comes between: a caller's flood never waits, and a key typed locally
+// meanwhile is still seen this soon.
+constexpr uint64_t kEmptyLookTrustMs = 20;
+// Reading the clock costs as much as the rest of a look: a trusted look asks
+// it only once in so many, which in a flood is a few microseconds apart.
+constexpr unsigned kTrustedLooksPerClockRead = 64;
 
-TerminalKeyboard localKeyboard(kStandardInput);
+TerminalKeyboard localKeyboard(kStandardInput, PosixClock());
 
 void RestoreLocalKeyboard() { localKeyboard.RestoreMode(); }
 
@@ -44,12 +51,8 @@ void StartLocalKeyboard() {
 bool TerminalKeyboard::KeyWaiting() {
   // Behind the caller's Enter only a byte's value tells the Enter key's
   // partner from the next key, and reading it would take it from the board.
-  int waiting = 0;
-  if (callerTypesHere_ && enter_.AfterCr() && !HoldsKey() && ioctl(fd_, FIONREAD, &waiting) == 0 &&
-      waiting > 0) {
-    return true;
-  }
-  Fill(0);
+  if (callerTypesHere_ && enter_.AfterCr() && !HoldsKey() && CountedBytes() > 0) return true;
+  if (!EmptyLookTrusted()) Fill(0);
   EndIfInputIsOver();
   if (HoldsKey()) return true;
   if (decoder_.EscapePending()) escapeReported_ = true;
@@ -78,7 +81,7 @@ uint8_t TerminalKeyboard::ReadKey() {
       poll(nullptr, 0, -1);
       continue;
     }
-    Fill(PendingLimitMs(MonotonicMilliseconds()));
+    Fill(PendingLimitMs(clock_.MonotonicMs()));
   }
 }
 
@@ -117,19 +120,38 @@ int TerminalKeyboard::PendingLimitMs(uint64_t nowMs) const {
   return left > INT_MAX ? INT_MAX : static_cast<int>(left);
 }
 
+bool TerminalKeyboard::EmptyLookTrusted() {
+  if (!emptyLooked_) return false;
+  if (++trustedLooks_ % kTrustedLooksPerClockRead != 0) return true;
+  if (clock_.MonotonicMs() - emptyLookMs_ < kEmptyLookTrustMs) return true;
+  emptyLooked_ = false;
+  return false;
+}
+
 void TerminalKeyboard::Fill(int timeoutMs) {
+  emptyLooked_ = false;
   if (ended_) return;
+  // The caller typing here has its bytes counted once and read one at a time
+  // without a poll for each.
+  const bool counted = callerTypesHere_ && CountedBytes() > 0;
   pollfd p = {fd_, POLLIN, 0};
-  int ready = poll(&p, 1, timeoutMs);
-  uint64_t now = MonotonicMilliseconds();
+  int ready = counted ? 1 : poll(&p, 1, timeoutMs);
+  uint64_t now = clock_.MonotonicMs();
   if (ready > 0 && (p.revents & POLLNVAL)) {
     EndOfInput();
     return;
+  }
+  if (ready == 0 && timeoutMs == 0 && !decoder_.Pending()) {
+    emptyLooked_ = true;
+    emptyLookMs_ = now;
+    trustedLooks_ = 0;
   }
   if (ready > 0 && decoder_.Room() >= KeyDecoder::kMaxKeysPerByte) {
     uint8_t bytes[16];
     std::size_t fit = callerTypesHere_ ? 1 : decoder_.Room() / KeyDecoder::kMaxKeysPerByte;
     ssize_t n = read(fd_, bytes, fit < sizeof bytes ? fit : sizeof bytes);
+    if (n > 0 && unread_ > 0) --unread_;
+    if (n <= 0) unread_ = 0;
     if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
       EndOfInput();
       return;
@@ -143,6 +165,14 @@ void TerminalKeyboard::Fill(int timeoutMs) {
     }
   }
   decoder_.Expire(now);
+}
+
+std::size_t TerminalKeyboard::CountedBytes() {
+  int waiting = 0;
+  if (unread_ == 0 && ioctl(fd_, FIONREAD, &waiting) == 0 && waiting > 0) {
+    unread_ = static_cast<std::size_t>(waiting);
+  }
+  return unread_;
 }
 
 void TerminalKeyboard::Decode(uint8_t byte, uint64_t nowMs) {

@@ -37,7 +37,8 @@ namespace platform {
 
 class TerminalKeyboard : public Keyboard, public LineKeyboard {
  public:
-  explicit TerminalKeyboard(int fd) : fd_(fd) {}
+  // The clock times the hold of a lone ESC and the trust in an empty look.
+  TerminalKeyboard(int fd, Clock& clock) : fd_(fd), clock_(clock) {}
 
   bool KeyWaiting() override;
   uint8_t ReadKey() override;
@@ -70,6 +71,9 @@ class TerminalKeyboard : public Keyboard, public LineKeyboard {
   // the break key.
   int TypeAheadHandle() const override;
   void TakeTypeAhead() override { Fill(0); }
+  // A wait for input is about to start: a look that found nothing typed is
+  // no longer trusted, as the wait may end for a key.
+  void NoteWait() { emptyLooked_ = false; }
   bool HoldsKey() const { return decoder_.HasKey() || noKeyScanHeld_; }
   // How long a wait may last before a pending Escape must be ended, or -1
   // when no sequence is pending.
@@ -84,9 +88,22 @@ class TerminalKeyboard : public Keyboard, public LineKeyboard {
   void Decode(uint8_t byte, uint64_t nowMs);
   // Ends the run when the input is over, no key is left and that ends it.
   void EndIfInputIsOver();
+  // The last look found nothing typed, no wait came since and it is recent.
+  bool EmptyLookTrusted();
+  // The caller's bytes that wait, asked for (FIONREAD) only once the ones
+  // counted before are read.
+  std::size_t CountedBytes();
 
   int fd_;
+  Clock& clock_;
   bool ended_ = false;
+  // The last look found nothing typed, at emptyLookMs_; trustedLooks_ looks
+  // have trusted it since.
+  bool emptyLooked_ = false;
+  uint64_t emptyLookMs_ = 0;
+  unsigned trustedLooks_ = 0;
+  // Bytes counted as waiting for the caller typing here and not read yet.
+  std::size_t unread_ = 0;
   // KeyWaiting reported a lone ESC before any key had come of it.
   bool escapeReported_ = false;
   // The second byte of the no-key pair is still to be read.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/devices/terminal_keyboard.h"
+#include "platform/posix/posix_clock.h"
 
 namespace platform {
 namespace {
@@ -20,7 +21,7 @@ class CallerKeyboardTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(pipe(ends_), 0);
-    keyboard_ = std::make_unique<TerminalKeyboard>(ends_[0]);
+    keyboard_ = std::make_unique<TerminalKeyboard>(ends_[0], PosixClock());
     keyboard_->SetCallerTypesHere(true);
   }
   void TearDown() override {
@@ -77,7 +78,7 @@ TEST_F(CallerKeyboardTest, KeysBehindEnterStayForTheBoard) {
 TEST(TerminalKeyboardOfARemoteCall, KeepsLineFeedsAsTheyAre) {
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
-  TerminalKeyboard keyboard(ends[0]);
+  TerminalKeyboard keyboard(ends[0], PosixClock());
   ASSERT_EQ(write(ends[1], "a\r\n", 3), 3);
   std::string keys;
   while (keys.size() < 3) keys += static_cast<char>(keyboard.ReadKey());

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_end.h"
 #include "platform/posix/restore_hooks.h"
 #include "platform/tools/child_process.h"
@@ -35,10 +36,12 @@ class TerminalKeyboardTest : public testing::Test {
     return keys;
   }
 
-  // Polls KeyWaiting until it says yes, for at most a generous while.
+  // Polls KeyWaiting until it says yes, for at most a generous while,
+  // waiting between as the kit does.
   bool KeyArrives() {
     for (int i = 0; i < 1000; ++i) {
       if (keyboard.KeyWaiting()) return true;
+      keyboard.NoteWait();
       pollfd p = {terminal.slave, POLLIN, 0};
       poll(&p, 1, 10);
     }
@@ -46,7 +49,7 @@ class TerminalKeyboardTest : public testing::Test {
   }
 
   PseudoTerminal terminal;
-  TerminalKeyboard keyboard{terminal.slave};
+  TerminalKeyboard keyboard{terminal.slave, PosixClock()};
   termios before = {};
 };
 
@@ -70,7 +73,7 @@ TEST_F(TerminalKeyboardTest, RawModeForTheRunThenTheSettingsAsBefore) {
 TEST(TerminalKeyboard, PipeNeedsNoRawMode) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
-  TerminalKeyboard keyboard(fds[0]);
+  TerminalKeyboard keyboard(fds[0], PosixClock());
   EXPECT_FALSE(keyboard.StartRawMode());
   close(fds[0]);
   close(fds[1]);
@@ -136,6 +139,7 @@ TEST_F(TerminalKeyboardTest, LoneEscapeWaitsAtOnceAndIsAlwaysDelivered) {
   // pair 0, 0; if later, the ESC was the Escape key and the rest are keys of
   // their own. Either way the key reported stays waiting until it is read.
   ASSERT_TRUE(terminal.Type("\x1b"));
+  keyboard.NoteWait();
   ASSERT_TRUE(WaitReadable(terminal.slave));
   ASSERT_TRUE(keyboard.KeyWaiting());
   ASSERT_TRUE(terminal.Type("[99~"));
@@ -188,6 +192,48 @@ TEST_F(TerminalKeyboardTest, Utf8CharactersArriveAsTheirCp437Bytes) {
   ASSERT_TRUE(terminal.Type("."));
   EXPECT_EQ(ReadKeys(1), ".");
   keyboard.RestoreMode();
+}
+
+// A look that found nothing typed is trusted until the clock passes 20 ms or
+// a wait comes; then the descriptor is asked again (the clock within a few
+// hundred looks) and the key typed meanwhile is there, never lost.
+TEST(TerminalKeyboard, EmptyLookIsTrustedUntilTwentyMsPassOrAWait) {
+  constexpr int kLooks = 500;
+  struct Case {
+    const char* name;
+    uint64_t advanceMs;
+    bool wait;
+    bool seen;
+  };
+  const Case kCases[] = {
+      {"at once", 0, false, false},
+      {"19 ms later", 19, false, false},
+      {"20 ms later", 20, false, true},
+      {"after a wait", 0, true, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    FakeClock clock;
+    clock.monotonicMs = 1000;
+    TerminalKeyboard keyboard(fds[0], clock);
+    EXPECT_FALSE(keyboard.KeyWaiting());
+    ASSERT_EQ(write(fds[1], "k", 1), 1);
+    clock.Advance(c.advanceMs);
+    if (c.wait) {
+      keyboard.NoteWait();
+      EXPECT_TRUE(keyboard.KeyWaiting()) << "at the first look";
+    }
+    bool seen = false;
+    for (int i = 0; i < kLooks && !seen; ++i) seen = keyboard.KeyWaiting();
+    EXPECT_EQ(seen, c.seen);
+    keyboard.NoteWait();
+    EXPECT_TRUE(keyboard.KeyWaiting());
+    EXPECT_EQ(keyboard.ReadKey(), 'k');
+    close(fds[0]);
+    close(fds[1]);
+  }
 }
 
 TEST_F(TerminalKeyboardTest, KeyWaitingLeavesTheKey) {
@@ -273,7 +319,7 @@ TEST(TerminalKeyboard, KeysBeforeTheEndOfInputStillArrive) {
     std::string_view typed = "a\x1b[Bb\x1b";
     ASSERT_EQ(write(fds[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
     close(fds[1]);
-    TerminalKeyboard keyboard(fds[0]);
+    TerminalKeyboard keyboard(fds[0], PosixClock());
     keyboard.SetEndOfInputEndsRun(c.endsRun);
     ThrowingEnd end;
     std::string keys;
@@ -298,7 +344,7 @@ TEST(TerminalKeyboard, BreakKeyFromAPipeEndsTheRunToo) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   ASSERT_EQ(write(fds[1], "x\x03y", 3), 3);  // the break key amid other keys
-  TerminalKeyboard keyboard(fds[0]);
+  TerminalKeyboard keyboard(fds[0], PosixClock());
   ThrowingEnd end;
   try {
     keyboard.KeyWaiting();

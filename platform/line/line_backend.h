@@ -21,11 +21,32 @@ namespace platform {
 // screen goes out.
 constexpr std::size_t kTransmitBufferSize = 4096;
 
-// What a look at the next received byte found.
-struct LineLook {
-  bool waiting = false;  // a byte waits: `byte`
-  uint8_t byte = 0;
-  bool hungUp = false;  // none can come: the other side closed, or the line failed for good
+// What a look at the next received byte found, packed into one word: the
+// look is made for every byte a caller sends, and a word is built and handed
+// back in a register, where a struct of single bytes is stored a byte at a
+// time and read back whole, which stalls the load behind the stores.
+class LineLook {
+ public:
+  // Nothing waits, and more may come.
+  constexpr LineLook() = default;
+  // A byte waits: `byte`.
+  static constexpr LineLook Of(uint8_t byte) { return LineLook(kWaitingBit | byte); }
+  // None can come: the other side closed, or the line failed for good.
+  static constexpr LineLook Gone() { return LineLook(kHungUpBit); }
+  // A byte waits (its value not looked at, 0), or nothing does.
+  static constexpr LineLook WaitingUnseen(bool waiting) {
+    return LineLook(waiting ? kWaitingBit : 0);
+  }
+
+  constexpr bool Waiting() const { return (word_ & kWaitingBit) != 0; }
+  constexpr uint8_t Byte() const { return static_cast<uint8_t>(word_); }
+  constexpr bool HungUp() const { return (word_ & kHungUpBit) != 0; }
+
+ private:
+  static constexpr uint32_t kWaitingBit = 0x100;
+  static constexpr uint32_t kHungUpBit = 0x200;
+  constexpr explicit LineLook(uint32_t word) : word_(word) {}
+  uint32_t word_ = 0;
 };
 
 // Type-ahead belongs to the board: a line takes from its descriptor no more

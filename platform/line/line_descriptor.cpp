@@ -3,7 +3,9 @@
 // keeps the flags the board gave it and a write to a closed peer never
 // raises SIGPIPE; a socket is looked at with MSG_PEEK, a window at a time,
 // and what the kit took is received for good before every wait and at the end;
-// terminals are asked with poll before one byte is read.
+// terminals are asked how many bytes wait (FIONREAD), and those are read one
+// at a time, so type-ahead behind Enter stays on the line for the board; only
+// a terminal that counts none is asked with poll, which also tells a hang-up.
 #include "platform/line/line_descriptor.h"
 
 #include <fcntl.h>
@@ -32,6 +34,7 @@ void DescriptorLine::Attach(int fd, bool socket, bool owned) {
   owned_ = owned;
   taken_ = end_ = 0;
   held_ = false;
+  unread_ = 0;
 }
 
 void DescriptorLine::Detach() {
@@ -51,10 +54,10 @@ bool DescriptorLine::PeerClosed() const {
 
 LineLook DescriptorLine::Look() {
   if (socket_) {
-    if (taken_ < end_) return {true, window_[taken_], false};
+    if (taken_ < end_) return LineLook::Of(window_[taken_]);
     return PeekSocket();
   }
-  if (held_) return {true, heldByte_, false};
+  if (held_) return LineLook::Of(heldByte_);
   return ReadTerminalByte();
 }
 
@@ -91,41 +94,60 @@ LineLook DescriptorLine::PeekSocket() {
     ssize_t n = recv(fd_, window_, kWindow, MSG_PEEK | MSG_DONTWAIT);
     if (n > 0) {
       end_ = static_cast<std::size_t>(n);
-      return {true, window_[0], false};
+      return LineLook::Of(window_[0]);
     }
-    if (n == 0) return {false, 0, true};
+    if (n == 0) return LineLook::Gone();
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) return {};
-    return {false, 0, true};
+    return LineLook::Gone();
   }
 }
 
 LineLook DescriptorLine::ReadTerminalByte() {
+  // The count of waiting bytes is asked for once; the bytes it counted are
+  // then read one at a time, each certain to be there, without a poll.
+  if (unread_ == 0) unread_ = WaitingCount();
+  if (unread_ == 0) return PollTerminal();
+  for (;;) {
+    ssize_t n = read(fd_, &heldByte_, 1);
+    if (n > 0) {
+      --unread_;
+      held_ = true;
+      return LineLook::Of(heldByte_);
+    }
+    unread_ = 0;
+    if (n == 0) return LineLook::Gone();
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return {};
+    return LineLook::Gone();
+  }
+}
+
+std::size_t DescriptorLine::WaitingCount() const {
+  int count = 0;
+  return ioctl(fd_, FIONREAD, &count) == 0 && count > 0 ? static_cast<std::size_t>(count) : 0;
+}
+
+LineLook DescriptorLine::PollTerminal() {
   for (;;) {
     pollfd p{fd_, POLLIN, 0};
     int ready = poll(&p, 1, 0);
     if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) return {false, 0, true};
+    if (ready < 0) return LineLook::Gone();
     if (ready == 0) return {};
-    if (!(p.revents & POLLIN)) return {false, 0, true};
-    ssize_t n = read(fd_, &heldByte_, 1);
-    if (n > 0) {
-      held_ = true;
-      return {true, heldByte_, false};
-    }
-    if (n == 0) return {false, 0, true};
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) return {};
-    return {false, 0, true};
+    if (!(p.revents & POLLIN)) return LineLook::Gone();
+    // Readable although nothing was counted: a byte that came meanwhile, or
+    // a descriptor that cannot count (its read then says how it stands).
+    unread_ = 1;
+    return ReadTerminalByte();
   }
 }
 
 bool DescriptorLine::InputWaiting() {
-  if (LookedAtUntaken()) return true;
+  if (LookedAtUntaken() || unread_ > 0) return true;
   // The socket's count would include the bytes taken but not yet received.
   ReceiveTaken();
-  int count = 0;
-  return ioctl(fd_, FIONREAD, &count) == 0 && count > 0;
+  return WaitingCount() > 0;
 }
 
 bool DescriptorLine::WriteAll(const uint8_t* bytes, std::size_t size, int maxWaitMs) {

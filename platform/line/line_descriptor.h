@@ -25,10 +25,11 @@ class DescriptorLine : public LineBackend {
   void Attach(int fd, bool socket, bool owned);
   // The other side closed (a socket's peer, a pseudo-terminal's master).
   bool PeerClosed() const;
-  // A byte looked at waits untaken, which keeps the carrier present
-  // (CarrierPresent) without a question to the kernel: the kit asks for the
-  // status several times between seeing a key and taking it.
-  bool LookedAtUntaken() const { return taken_ < end_ || held_; }
+  // A byte looked at waits untaken, or a terminal's counted bytes wait
+  // unread, which keeps the carrier present (CarrierPresent) without a
+  // question to the kernel: the kit asks for the status several times
+  // between seeing a key and taking it, and again before the next.
+  bool LookedAtUntaken() const { return taken_ < end_ || held_ || unread_ > 0; }
   // Receives what was taken and closes the descriptor if the door opened it;
   // async-signal-safe.
   void Detach();
@@ -44,6 +45,11 @@ class DescriptorLine : public LineBackend {
 
   LineLook PeekSocket();
   LineLook ReadTerminalByte();
+  // The bytes the descriptor says wait (FIONREAD); 0 also when it cannot say.
+  std::size_t WaitingCount() const;
+  // A terminal that counted none: poll tells whether a byte came after all,
+  // the line hung up, or nothing waits.
+  LineLook PollTerminal();
 
   // A socket's peeked bytes: [taken_, end_) are not taken yet; [0, taken_)
   // are taken but still on the socket until ReceiveTaken.
@@ -53,6 +59,8 @@ class DescriptorLine : public LineBackend {
   // A terminal's byte of look-ahead.
   bool held_ = false;
   uint8_t heldByte_ = 0;
+  // A terminal's bytes counted as waiting and not read yet.
+  std::size_t unread_ = 0;
   LineKeyboard* busyWatch_ = nullptr;
 };
 

@@ -25,22 +25,22 @@ class TelnetLine final : public LineBackend {
   }
 
   LineLook Look() override {
-    if (held_) return {true, heldByte_, false};
+    if (held_) return LineLook::Of(heldByte_);
     for (;;) {
       LineLook raw = transport_->Look();
-      if (!raw.waiting || TelnetPassesThrough(decoder_, raw.byte)) return raw;
+      if (!raw.Waiting() || TelnetPassesThrough(decoder_, raw.Byte())) return raw;
       transport_->Take();
       uint8_t replies[3];
       std::size_t replyCount = 0;
-      int data = TelnetDecodeByte(decoder_, raw.byte, replies, replyCount);
+      int data = TelnetDecodeByte(decoder_, raw.Byte(), replies, replyCount);
       if (replyCount > 0 && !transport_->WriteAll(replies, replyCount, -1)) {
-        return {false, 0, true};
+        return LineLook::Gone();
       }
       // IAC IAC: the data byte 255, made of two bytes already taken.
       if (data >= 0) {
         held_ = true;
         heldByte_ = static_cast<uint8_t>(data);
-        return {true, heldByte_, false};
+        return LineLook::Of(heldByte_);
       }
     }
   }

@@ -14,6 +14,7 @@
 
 #include "platform/devices/terminal_keyboard.h"
 #include "platform/files/posix_files.h"
+#include "platform/posix/posix_clock.h"
 #include "platform/posix/restore_hooks.h"
 #include "platform/tools/child_process.h"
 #include "testing/forked_child.h"
@@ -62,7 +63,7 @@ TEST(PosixEnd, EndingSignalsEndTheRunWith255AndPutTheTerminalBack) {
     PseudoTerminal terminal;
     ASSERT_GE(terminal.slave, 0);
     termios before = terminal.Settings();
-    TerminalKeyboard keyboard(terminal.slave);
+    TerminalKeyboard keyboard(terminal.slave, PosixClock());
     int report[2];
     ASSERT_EQ(pipe(report), 0);
     pid_t child = ForkChild([&] {
