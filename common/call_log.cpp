@@ -1,10 +1,11 @@
-// FormatCallLogLine and the outcome notes of call_log.h.
+// FormatCallLogLine, CallLogPath and the outcome notes of call_log.h.
 #include "common/call_log.h"
 
 #include <algorithm>
 #include <cstdio>
 
 #include "common/shown_text.h"
+#include "platform/seam/platform.h"
 
 namespace {
 
@@ -42,6 +43,8 @@ const char* OutcomeName(CallOutcome outcome) {
       return "time-up";
     case CallOutcome::kBreak:
       return "break";
+    case CallOutcome::kImported:
+      return "imported";
     case CallOutcome::kFailed:
       break;
   }
@@ -61,7 +64,11 @@ CallLogLine FormatCallLogLine(const CallRecord& record) {
                         t.utcOffsetMinutes < 0 ? '-' : '+', offset / 60, offset % 60);
   out.Add({time, static_cast<std::size_t>(n)});
   out.Add("\t");
-  out.Number(record.node);
+  if (record.outcome == CallOutcome::kImported) {
+    out.Shown(record.origin);
+  } else {
+    out.Number(record.node);
+  }
   out.Add("\t");
   out.Number(record.speed);
   out.Add("\t");
@@ -74,9 +81,17 @@ CallLogLine FormatCallLogLine(const CallRecord& record) {
   out.Add("\t");
   out.Shown(record.caller.substr(0, kMaxLoggedCaller));
   out.Add("\t");
-  if (record.outcome == CallOutcome::kSaved) out.Shown(record.entry);
+  if (record.outcome == CallOutcome::kSaved || record.outcome == CallOutcome::kImported) {
+    out.Shown(record.entry);
+  }
   out.Add("\n");
   return line;
+}
+
+std::string CallLogPath(std::string_view usual) {
+  std::string_view named = platform::EnvironmentValue("PELNIX_LOG");
+  if (named == "none") return {};
+  return std::string(named.empty() ? usual : named);
 }
 
 void SetCallOutcomeListener(void (*listener)(CallOutcome, uint16_t, std::string_view)) {

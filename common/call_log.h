@@ -6,16 +6,28 @@
 // call), the outcome, the caller's name and the entry (only when saved),
 // the texts shown as the moderation tool shows them, with the upper half
 // kept as it is (shown_text.h), so no tab or line end can come from them.
+// An entry the net program imported from another board has the message's
+// origin address in the node's place, speed 0 and the From name as caller.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/files/call_log_file.h"
 
-enum class CallOutcome : uint8_t { kSaved, kNothing, kHungUp, kIdle, kTimeUp, kBreak, kFailed };
+enum class CallOutcome : uint8_t {
+  kSaved,
+  kNothing,
+  kHungUp,
+  kIdle,
+  kTimeUp,
+  kBreak,
+  kFailed,
+  kImported
+};
 
 struct CallRecord {
   platform::LocalDateTime time;
@@ -24,8 +36,16 @@ struct CallRecord {
   CallOutcome outcome = CallOutcome::kBreak;
   uint16_t failedCode = 0;  // of kFailed
   std::string_view caller;  // "" when the board gave none
-  std::string_view entry;   // of kSaved
+  std::string_view entry;   // of kSaved and kImported
+  std::string_view origin;  // of kImported: the address logged as the node
 };
+
+// The log's name in the door's directory.
+inline constexpr std::string_view kCallLogName = "pelnix.log";
+
+// Where the log goes: the file PELNIX_LOG names, as it is, or else `usual`
+// (pelnix.log in the door's directory); "" for none (PELNIX_LOG=none).
+std::string CallLogPath(std::string_view usual);
 
 // The most bytes of the caller's name that are logged.
 constexpr std::size_t kMaxLoggedCaller = 36;

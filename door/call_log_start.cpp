@@ -31,13 +31,9 @@ void OnCallOutcome(CallOutcome outcome, uint16_t code, std::string_view entry) {
   Prepare();
 }
 
-// The log's host path: PELNIX_LOG as it is, or pelnix.log beside the
-// door's other files, found as they are; "" for none.
-std::string CallLogPath() {
-  std::string_view named = platform::EnvironmentValue("PELNIX_LOG");
-  if (named == "none") return {};
-  if (!named.empty()) return std::string(named);
-  ShortText dosName = ParamText(4) + ShortText("pelnix.log");
+// pelnix.log beside the door's other files, found as they are.
+std::string DoorDirectoryLog() {
+  ShortText dosName = ParamText(4) + ShortText(kCallLogName);
   platform::HostPath host = platform::ToHostPath(dosName.View());
   return host.code == 0 ? host.path : std::string(dosName.View());
 }
@@ -45,7 +41,7 @@ std::string CallLogPath() {
 }  // namespace
 
 void StartCallLog() {
-  std::string path = CallLogPath();
+  std::string path = CallLogPath(DoorDirectoryLog());
   if (path.empty() || !platform::OpenCallLog(path)) return;
   CallerName.assign(platform::EnvironmentValue("PELNIX_CALLER"));
   Record.time = platform::LocalDateTimeNow();

@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/call_log.h"
 #include "common/io_error.h"
 #include "common/short_text.h"
 #include "common/whole_file.h"
 #include "net/ascii_upper.h"
-#include "net/call_log_line.h"
 #include "net/charset_text.h"
 #include "net/door_control.h"
 #include "net/doors_lock.h"
@@ -20,6 +20,7 @@
 #include "net/packet_reader.h"
 #include "net/point_outbound.h"
 #include "net/spool_file.h"
+#include "platform/files/call_log_file.h"
 
 namespace {
 
@@ -96,6 +97,21 @@ std::vector<Entry> EntriesOf(const NetConfig& config, const Packet& p,
   return entries;
 }
 
+// The entry's line in the call log at `log` ("" for none).
+void LogImported(const std::string& log, const Entry& entry, std::time_t now, NetOutput& output) {
+  if (log.empty()) return;
+  CallRecord record;
+  record.time = platform::LocalDateTimeAt(now);
+  record.outcome = CallOutcome::kImported;
+  record.origin = entry.origin;
+  record.caller = entry.from;
+  record.entry = entry.text;
+  std::string fault;
+  if (!platform::AppendCallLogLine(log, FormatCallLogLine(record).View(), fault)) {
+    output.err.push_back(fault);
+  }
+}
+
 enum class Taken { kImported, kBad, kFailed };
 
 // What becomes of a packet once its entries are in the wall.
@@ -138,6 +154,7 @@ Taken ImportPacket(const NetConfig& config, const std::string& path, After after
     output.err.push_back(fault);
     return Taken::kFailed;
   }
+  const std::string log = CallLogPath(config.log);
   for (std::size_t i = 0; i < entries.size(); ++i) {
     AppendEntry(lock.File(), ShortText(entries[i].text));
     if (uint16_t code = TakeIoError(); code != 0) {
@@ -152,9 +169,7 @@ Taken ImportPacket(const NetConfig& config, const std::string& path, After after
       if (!SaveNetState(config.state, partial, fault)) output.err.push_back(fault);
       return Taken::kFailed;
     }
-    std::string logFault;
-    CallLogLine log{now, entries[i].origin, "0", "imported", entries[i].from, entries[i].text};
-    if (!AppendCallLog(config.log, log, logFault)) output.err.push_back(logFault);
+    LogImported(log, entries[i], now, output);
   }
   bool gone = after == After::kKeep ||
               (after == After::kRemove ? unlink(path.c_str()) : truncate(path.c_str(), 0)) == 0;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "common/call_log.h"
 #include "net/ascii_upper.h"
 #include "net/door_control.h"
 #include "platform/codec/dos_name.h"
@@ -27,9 +28,10 @@ std::string InDirectory(const std::string& directory, std::string_view path) {
   return directory + "/" + std::string(path);
 }
 
-std::string Beside(const std::string& file, const char* name) {
+std::string Beside(const std::string& file, std::string_view name) {
   std::size_t slash = file.rfind('/');
-  return slash == std::string::npos ? name : file.substr(0, slash + 1) + name;
+  return (slash == std::string::npos ? std::string() : file.substr(0, slash + 1)) +
+         std::string(name);
 }
 
 // An area tag is one word of printable characters.
@@ -124,7 +126,7 @@ NetConfig ParseNetConfig(std::string_view text, const std::string& directory,
   }
   if (c.control.empty() && !c.entries.empty()) c.control = Beside(c.entries, "pelnix.ctl");
   if (c.state.empty() && !c.entries.empty()) c.state = Beside(c.entries, "pelnix-net.state");
-  if (c.log.empty() && !c.entries.empty()) c.log = Beside(c.entries, "pelnix.log");
+  if (c.log.empty() && !c.entries.empty()) c.log = Beside(c.entries, kCallLogName);
   return c;
 }
 

@@ -15,6 +15,7 @@
 #include "net/packet_reader.h"
 #include "net/packet_writer.h"
 #include "platform/files/posix_files.h"
+#include "testing/fake_platform.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -97,6 +98,7 @@ class NetRun : public ::testing::Test {
   }
 
   platform::TempDir dir;
+  platform::BoundEnvironment environment;
   NetConfig config;
 };
 
@@ -194,6 +196,51 @@ TEST_F(NetRun, ImportPassesOverOwnSeenIgnoredAndForeignCharsets) {
   dir.Write("out/00630002.pnt/00000001.out", PacketOf({Message("99:99/1 00000001", "again")}));
   ASSERT_EQ(Import(output), NetExit::kDone);
   EXPECT_EQ(dir.Read("door/pelnix.dat"), "kept \x82\r\na line longer than t\r\n");
+}
+
+// The import logs where the door would: the configured log, the file
+// PELNIX_LOG names instead, or none; a log it cannot open costs the import
+// nothing but a line on standard error.
+TEST_F(NetRun, ImportLogsWhereTheDoorWould) {
+  struct Case {
+    const char* what;
+    const char* variable;  // PELNIX_LOG, nullptr for unset
+    const char* logged;    // the file that gets the line, nullptr for none
+    std::size_t errors;
+    const char* entry;
+  };
+  const Case kCases[] = {
+      {"the configured log", nullptr, "door/pelnix.log", 0, "configured"},
+      {"an empty PELNIX_LOG is no name", "", "door/pelnix.log", 0, "empty name"},
+      {"the file PELNIX_LOG names", "other.log", "other.log", 0, "named"},
+      {"PELNIX_LOG=none", "none", nullptr, 0, "none"},
+      {"a log that cannot be opened", "gone/calls.log", nullptr, 1, "cannot open"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    for (const char* name : {"door/pelnix.log", "other.log"}) fs::remove(dir.PathOf(name));
+    environment.values.clear();
+    if (c.variable != nullptr) {
+      const std::string value = c.variable;
+      environment.values["PELNIX_LOG"] =
+          value.empty() || value == "none" ? value : dir.PathOf(value);
+    }
+    dir.Write("out/00630002.pnt/00000001.out", PacketOf({Message("99:99/1 00000001", c.entry)}));
+    NetOutput output;
+    ASSERT_EQ(Import(output), NetExit::kDone);
+    EXPECT_EQ(output.err.size(), c.errors);
+    EXPECT_TRUE(dir.Read("door/pelnix.dat").ends_with(std::string(c.entry) + "\r\n"));
+    for (const char* name : {"door/pelnix.log", "other.log"}) {
+      const bool logged = c.logged != nullptr && std::string(c.logged) == name;
+      EXPECT_EQ(dir.Exists(name), logged) << name;
+      if (logged) {
+        EXPECT_TRUE(dir.Read(name).ends_with("\t99:99/1\t0\timported\tSysop a\t" +
+                                             std::string(c.entry) + "\n"))
+            << dir.Read(name);
+      }
+    }
+    fs::remove(dir.PathOf("door/pelnix-net.state"));
+  }
 }
 
 TEST_F(NetRun, ImportedLinesAreNeverExported) {

@@ -54,12 +54,25 @@ void WritePrepared() {
   logFd = -1;
 }
 
+// The log's descriptor, or -1 with what stops it in `fault`.
+int OpenLogFile(const std::string& path, std::string& fault) {
+  if (std::optional<PlantedLink> planted = FindPlantedLink(path)) {
+    fault = "no call log: " + DescribePlantedLink(*planted);
+    return -1;
+  }
+  int fd;
+  do {
+    fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0640);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) fault = "no call log: cannot open " + path + ": " + strerror(errno);
+  return fd;
+}
+
 }  // namespace
 
-LocalDateTime LocalDateTimeNow() {
-  time_t now = time(nullptr);
+LocalDateTime LocalDateTimeAt(std::time_t when) {
   tm local{};
-  localtime_r(&now, &local);
+  localtime_r(&when, &local);
   return {local.tm_year + 1900,
           local.tm_mon + 1,
           local.tm_mday,
@@ -69,17 +82,13 @@ LocalDateTime LocalDateTimeNow() {
           static_cast<int>(local.tm_gmtoff / 60)};
 }
 
+LocalDateTime LocalDateTimeNow() { return LocalDateTimeAt(time(nullptr)); }
+
 bool OpenCallLog(const std::string& path) {
-  if (std::optional<PlantedLink> planted = FindPlantedLink(path)) {
-    WriteErrorLine("no call log: " + DescribePlantedLink(*planted));
-    return false;
-  }
-  int fd;
-  do {
-    fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0640);
-  } while (fd < 0 && errno == EINTR);
+  std::string fault;
+  int fd = OpenLogFile(path, fault);
   if (fd < 0) {
-    WriteErrorLine("no call log: cannot open " + path + ": " + strerror(errno));
+    WriteErrorLine(fault);
     return false;
   }
   failedLength = 0;
@@ -98,5 +107,21 @@ void PrepareCallLogLine(std::string_view line) {
 }
 
 std::string_view PreparedCallLogLine() { return {prepared, preparedLength}; }
+
+bool AppendCallLogLine(const std::string& path, std::string_view line, std::string& fault) {
+  int fd = OpenLogFile(path, fault);
+  if (fd < 0) return false;
+  ssize_t n;
+  do {
+    n = write(fd, line.data(), line.size());
+  } while (n < 0 && errno == EINTR);
+  const bool whole = n == static_cast<ssize_t>(line.size());
+  if (!whole) {
+    fault = "cannot write the call log " + path + ": " +
+            (n < 0 ? strerror(errno) : "the line was cut short");
+  }
+  close(fd);
+  return whole;
+}
 
 }  // namespace platform

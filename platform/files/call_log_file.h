@@ -4,10 +4,13 @@
 // logrotate's `create` does) is used by the next call. The line to write is
 // prepared beforehand and written with one write(2) on every way out of the
 // run, the signals that end it included. A log that cannot be opened or
-// written costs the call nothing: one line on standard error.
+// written costs the call nothing: one line on standard error. A program that
+// logs several lines in one run (the net program's imports) appends each at
+// once instead, opened the same way.
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -24,6 +27,7 @@ struct LocalDateTime {
   int utcOffsetMinutes = 0;
 };
 LocalDateTime LocalDateTimeNow();
+LocalDateTime LocalDateTimeAt(std::time_t when);
 
 // Opens the log at the host path for this call; false, after one line on
 // standard error, when it cannot be had.
@@ -32,5 +36,10 @@ bool OpenCallLog(const std::string& path);
 // call. Nothing is written while no log is open.
 void PrepareCallLogLine(std::string_view line);
 std::string_view PreparedCallLogLine();
+
+// Opens the log at the host path, appends the line in one write(2) and
+// closes it; false, with the line for standard error in `fault`, when it
+// cannot be opened or written.
+bool AppendCallLogLine(const std::string& path, std::string_view line, std::string& fault);
 
 }  // namespace platform
