@@ -88,7 +88,10 @@ std::optional<LoggedCall> ParseCallLogLine(std::string_view line) {
   if (n != fields.size()) return std::nullopt;
   LoggedCall call{fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]};
   bool withEntry = false;
-  if (!IsLoggedTime(call.time) || !AllDigits(call.node) || !AllDigits(call.speed) ||
+  // An imported entry's node field is the address the message came from.
+  const bool nodeTaken = call.outcome == "imported" ? !call.node.empty() && LoggedText(call.node)
+                                                    : AllDigits(call.node);
+  if (!IsLoggedTime(call.time) || !nodeTaken || !AllDigits(call.speed) ||
       !IsOutcome(call.outcome, withEntry) || withEntry == call.entry.empty() ||
       !LoggedText(call.caller) || !LoggedText(call.entry)) {
     return std::nullopt;

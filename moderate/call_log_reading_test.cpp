@@ -25,6 +25,9 @@ TEST(CallLogReading, TakesOnlyLinesOfTheLogsShape) {
   const Case kCases[] = {
       {kCall + "saved\tSam \\\\o/\thello \\x1b[5m", true},
       {kCall + "imported\t\tfrom afar", true},
+      {"2026-12-25T13:00:50+01:00\t2:250/1.3\t0\timported\tJo\tfrom afar", true},
+      {"2026-12-25T13:00:50+01:00\t2:250/1.3\t0\tsaved\tJo\thi", false},   // an address, not a node
+      {"2026-12-25T13:00:50+01:00\t\t0\timported\tJo\tfrom afar", false},  // no origin
       {kCall + "failed 002\t\t", true},
       {"2026-12-25T13:00:50-05:30\t12\t0\tbreak\tSam\t", true},
       {kCall + "saved\tSam\t", false},           // saved, but no entry
