@@ -46,9 +46,10 @@ entries file. The picker draws one stored entry at random into a display
 file that the board shows to later callers.
 
 Also here: a bridge that starts the door from a board's drop file, a tool
-that lists the entries and removes spam while doors save, and a loopback
-telnet host for trying the door, each with a manual page, and the sysops'
-guide with an example door directory.]=])
+that lists the entries and removes spam while doors save, a loopback
+telnet host for trying the door, and a link that shares the wall with
+other boards through an echomail area and the board's own tosser, each
+with a manual page, and the sysops' guide with an example door directory.]=])
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # The package's architecture is the target's, which a cross build does not
 # share with the build machine: dpkg-architecture names the Debian
