@@ -17,6 +17,7 @@
 #include "platform/posix/posix_clock.h"
 #include "testing/fake_platform.h"
 #include "testing/memory_files.h"
+#include "testing/process_wait.h"
 #include "testing/pseudo_terminal.h"
 
 namespace platform {
@@ -99,8 +100,11 @@ TEST_F(InputWaitTest, WaitLastsItsTimeWithoutInput) {
 }
 
 TEST_F(InputWaitTest, KeyTypedDuringTheWaitEndsIt) {
+  // The key is typed once the wait sleeps in its poll (under emulation,
+  // where /proc shows the emulator's calls, a few seconds into it).
+  const pid_t waiter = getpid();
   std::thread sysop([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    e2e::WaitForPoll(waiter, e2e::PollKind::kTimed, 5000);
     terminal.Type("k");
   });
   uint64_t elapsed = TimedWait(kLongWaitMs);
