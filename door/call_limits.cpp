@@ -8,7 +8,6 @@
 #include "common/short_text.h"
 #include "common/text_to_number.h"
 #include "doorkit/door_state.h"
-#include "platform/posix/error_line.h"
 #include "platform/seam/platform.h"
 
 namespace {
@@ -36,9 +35,9 @@ void ReadCallLimits() {
     if (given && *given >= 0) {
       idleSeconds = static_cast<uint64_t>(*given);
     } else {
-      platform::WriteErrorLine(std::string(kIdleVariable) + "=" + std::string(text) +
-                               " is not a whole number of seconds, 0 or more; keeping " +
-                               std::to_string(kDefaultIdleSeconds));
+      platform::TheFiles().ReportNote(std::string(kIdleVariable) + "=" + std::string(text) +
+                                      " is not a whole number of seconds, 0 or more; keeping " +
+                                      std::to_string(kDefaultIdleSeconds));
     }
   }
   DoorState.IdleLimitMs = idleSeconds * kMsPerSecond;
@@ -50,12 +49,12 @@ void ReadCallLimits() {
 void ReportFieldTimeOut() {
   switch (DoorState.EditEndedBy) {
     case EditEndCause::kIdle:
-      platform::WriteErrorLine("the caller was idle for " +
-                               std::to_string(DoorState.IdleLimitMs / kMsPerSecond) +
-                               " seconds: the entry field ended, nothing saved");
+      platform::TheFiles().ReportNote("the caller was idle for " +
+                                      std::to_string(DoorState.IdleLimitMs / kMsPerSecond) +
+                                      " seconds: the entry field ended, nothing saved");
       break;
     case EditEndCause::kTimeUp:
-      platform::WriteErrorLine(
+      platform::TheFiles().ReportNote(
           "the caller's time on the board ran out: the entry field ended, "
           "nothing saved");
       break;

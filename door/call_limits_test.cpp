@@ -10,12 +10,16 @@
 #include "doorkit/door_state.h"
 #include "testing/fake_platform.h"
 #include "testing/fresh_records.h"
-#include "testing/stderr_capture.h"
 
 namespace {
 
 struct LimitsTest : records_test::FreshKitRecords, ::testing::Test {
   platform::FakePlatform fake;
+  // What the door said on standard error: its one line, or nothing.
+  std::string Said() const {
+    EXPECT_LE(fake.files.notes.size(), 1u);
+    return fake.files.notes.empty() ? "" : fake.files.notes.front();
+  }
 };
 
 TEST_F(LimitsTest, ReadsBothVariables) {
@@ -27,7 +31,7 @@ TEST_F(LimitsTest, ReadsBothVariables) {
     uint64_t timeUpAtMs;  // the door starts at 7000 ms
     std::string said;
   };
-  const std::string keeping = " is not a whole number of seconds, 0 or more; keeping 300\n";
+  const std::string keeping = " is not a whole number of seconds, 0 or more; keeping 300";
   const Case kCases[] = {
       {"neither set", std::nullopt, std::nullopt, 300000, 0, ""},
       {"both set", "45", "600", 45000, 607000, ""},
@@ -49,11 +53,11 @@ TEST_F(LimitsTest, ReadsBothVariables) {
     if (c.idle) fake.environment.values["PELNIX_IDLE_SECONDS"] = *c.idle;
     if (c.timeLeft) fake.environment.values["PELNIX_TIME_LEFT_SECONDS"] = *c.timeLeft;
     fake.clock.monotonicMs = 7000;
-    platform::StderrCapture errors;
+    fake.files.notes.clear();
     ReadCallLimits();
     EXPECT_EQ(DoorState.IdleLimitMs, c.idleLimitMs);
     EXPECT_EQ(DoorState.TimeUpAtMs, c.timeUpAtMs);
-    EXPECT_EQ(errors.Stop(), c.said);
+    EXPECT_EQ(Said(), c.said);
   }
 }
 
@@ -66,17 +70,17 @@ TEST_F(LimitsTest, SaysWhyTheFieldEnded) {
       {EditEndCause::kKey, ""},
       {EditEndCause::kIdle,
        "the caller was idle for 120 seconds: the entry field ended, nothing "
-       "saved\n"},
+       "saved"},
       {EditEndCause::kTimeUp,
-       "the caller's time on the board ran out: the entry field ended, nothing saved\n"},
+       "the caller's time on the board ran out: the entry field ended, nothing saved"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(static_cast<int>(c.cause));
     DoorState.IdleLimitMs = 120000;
     DoorState.EditEndedBy = c.cause;
-    platform::StderrCapture errors;
+    fake.files.notes.clear();
     ReportFieldTimeOut();
-    EXPECT_EQ(errors.Stop(), c.said);
+    EXPECT_EQ(Said(), c.said);
   }
 }
 
