@@ -219,9 +219,10 @@ TEST_F(DoorMainTest, IdleOrOutOfTimeCallerLeavesWithNothingSaved) {
     DoorState.IdleLimitMs = c.idleLimitMs;
     DoorState.TimeUpAtMs = c.timeUpAfterMs == 0 ? 0 : fake_.clock.monotonicMs + c.timeUpAfterMs;
     fake_.line.Deliver("ab", fake_.clock.monotonicMs + 1);
-    platform::StderrCapture errors;
+    fake_.files.notes.clear();
     EXPECT_EQ(Run(), 0);
-    EXPECT_NE(errors.Stop().find(c.said), std::string::npos);
+    ASSERT_EQ(fake_.files.notes.size(), 1u);
+    EXPECT_TRUE(fake_.files.notes.front().starts_with(c.said)) << fake_.files.notes.front();
     EXPECT_EQ(fake_.line.sent, kClear + kScreen + kField + "ab" + kAborting + kFarewell);
     EXPECT_EQ(fake_.disk.Contents(kDir + "pelnix.dat"), "old\r\n");
   }
