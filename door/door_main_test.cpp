@@ -17,7 +17,6 @@
 #include "testing/door_screen_bytes.h"
 #include "testing/fake_platform.h"
 #include "testing/fresh_records.h"
-#include "testing/stderr_capture.h"
 
 namespace {
 
