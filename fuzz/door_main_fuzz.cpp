@@ -41,10 +41,28 @@ const std::string kOld = "old\r\n";
 const std::string kClear = "\x1b[0m\x1b[2J\x1b[H";
 const std::string kSaving = "SaViNG youR PeLNiX";
 const std::string kAborting = "aBoRTiNG";
-const std::string kFarewellEnd = "ReTuRNiNG To KoLVeRaN";
+const std::string kReturning = "ReTuRNiNG To ";
+const std::string kDefaultBoard = "KoLVeRaN";
 
+// A number line of the control file: blanks and tabs around the number do
+// not count.
 uint8_t ControlValue(fuzz::TextModel& control) {
-  return static_cast<uint8_t>(fuzz::ModelNumber(control.Line()).value);
+  std::string line = control.Line();
+  const std::size_t first = line.find_first_not_of(" \t");
+  line = first == std::string::npos ? ""
+                                    : line.substr(first, line.find_last_not_of(" \t") + 1 - first);
+  return static_cast<uint8_t>(fuzz::ModelNumber(line).value);
+}
+
+// The farewell's last line: the board's name from the optional fifth line,
+// its control bytes left out and cut to 60, or the name the door always had.
+std::string FarewellEnd(fuzz::TextModel& control) {
+  std::string board;
+  for (char c : control.Line()) {
+    if (static_cast<unsigned char>(c) >= 32 && c != '\x7f') board += c;
+  }
+  if (board.size() > 60) board.resize(60);
+  return kReturning + (board.empty() ? kDefaultBoard : board);
 }
 
 }  // namespace
@@ -88,6 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const uint8_t row = ControlValue(controlModel);
   const uint8_t maxLength = ControlValue(controlModel);
   const uint8_t foreground = ControlValue(controlModel);
+  const std::string farewellEnd = FarewellEnd(controlModel);
   std::string field = fuzz::ModelGotoXY(column, row);
   if (foreground < 16) field += fuzz::ModelColor(foreground, 0);
   const std::string start = kClear + screen.substr(0, screen.find('\x1a')) + field;
@@ -109,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     return 0;
   }
   if (*ended != 0) Fail("the run ended with a code other than 0 or 101");
-  if (!local.ends_with(kFarewellEnd)) Fail("a run that ended without its farewell");
+  if (!local.ends_with(farewellEnd)) Fail("a run that ended without its farewell");
   const std::string afterField = local.substr(start.size());
   if (added.empty()) {
     if (afterField.find(kAborting) == std::string::npos) Fail("nothing saved, but no aborting");
