@@ -44,14 +44,8 @@ const std::string kAborting = "aBoRTiNG";
 const std::string kReturning = "ReTuRNiNG To ";
 const std::string kDefaultBoard = "KoLVeRaN";
 
-// A number line of the control file: blanks and tabs around the number do
-// not count.
 uint8_t ControlValue(fuzz::TextModel& control) {
-  std::string line = control.Line();
-  const std::size_t first = line.find_first_not_of(" \t");
-  line = first == std::string::npos ? ""
-                                    : line.substr(first, line.find_last_not_of(" \t") + 1 - first);
-  return static_cast<uint8_t>(fuzz::ModelNumber(line).value);
+  return static_cast<uint8_t>(fuzz::ModelNumberLine(control.Line()).value);
 }
 
 // The farewell's last line: the board's name from the optional fifth line,

@@ -57,6 +57,14 @@ inline NumberModel ModelNumber(std::string_view s) {
   return {static_cast<int32_t>(v), 0};
 }
 
+// A number line of a settings file as the programs read it: blanks and tabs
+// around the number do not count.
+inline NumberModel ModelNumberLine(std::string_view line) {
+  const std::size_t first = line.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return ModelNumber({});
+  return ModelNumber(line.substr(first, line.find_last_not_of(" \t") + 1 - first));
+}
+
 inline constexpr char kCr = 13;
 inline constexpr char kLf = 10;
 inline constexpr char kEnd = 0x1A;

@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string entriesName = FileName(settingsModel.Line());
   uint8_t numbers[3];
   for (uint8_t& n : numbers)
-    n = static_cast<uint8_t>(fuzz::ModelNumber(settingsModel.Line()).value);
+    n = static_cast<uint8_t>(fuzz::ModelNumberLine(settingsModel.Line()).value);
   const bool entriesMissing = missingFlag && !entriesName.empty();
   platform::FakePlatform fake;
   // Names that are the same file as another make the run read what it
