@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -64,7 +65,9 @@ const Line kLines[] = {
     {"telnet", "FOSSIL_COM2=telnet:3"},
 };
 
-TEST(FullLine, TheBreakKeyEndsTheRunWhileTheLineIsFull) {
+// On each line: a door showing a large screen to a caller who stopped
+// reading, handed to `act` once the line is full.
+void OnAFullLine(const std::function<void(DoorDirectory&, DoorSession&)>& act) {
   for (const Line& l : kLines) {
     SCOPED_TRACE(l.name);
     DoorDirectory dir;
@@ -73,22 +76,21 @@ TEST(FullLine, TheBreakKeyEndsTheRunWhileTheLineIsFull) {
                      /*keepBoardsEnd=*/true);
     door.HoldCallerReading(true);
     ASSERT_TRUE(door.WaitUntil([&] { return LineFull(door.BoardsEnd()); }));
+    act(dir, door);
+  }
+}
+
+TEST(FullLine, TheBreakKeyEndsTheRunWhileTheLineIsFull) {
+  OnAFullLine([](DoorDirectory& dir, DoorSession& door) {
     door.PressLocal("\x03");
     EXPECT_EQ(door.Wait(), 255);
     EXPECT_EQ(door.Local().find('\xfe'), std::string::npos) << "no message";
     EXPECT_EQ(dir.Read("pelnix.dat"), "old\r\n");
-  }
+  });
 }
 
 TEST(FullLine, KeysTypedWhileTheLineIsFullReachTheEditor) {
-  for (const Line& l : kLines) {
-    SCOPED_TRACE(l.name);
-    DoorDirectory dir;
-    e2e::FillDoorFiles(dir, LargeScreen(), "old\r\n");
-    DoorSession door(dir, {"1", "2", dir.Prefix(), dir.Prefix()}, {l.setting}, true,
-                     /*keepBoardsEnd=*/true);
-    door.HoldCallerReading(true);
-    ASSERT_TRUE(door.WaitUntil([&] { return LineFull(door.BoardsEnd()); }));
+  OnAFullLine([](DoorDirectory& dir, DoorSession& door) {
     // Typed while the door is stopped, so they are seen on the terminal
     // before it can take them; it takes them while it still waits for room.
     door.Signal(SIGSTOP);
@@ -102,7 +104,7 @@ TEST(FullLine, KeysTypedWhileTheLineIsFullReachTheEditor) {
     ASSERT_TRUE(door.WaitForCaller(kField));
     EXPECT_EQ(door.Wait(), 0);
     EXPECT_EQ(dir.Read("pelnix.dat"), "old\r\nxy\r\n");
-  }
+  });
 }
 
 }  // namespace
