@@ -29,6 +29,8 @@ struct LineWriter {
   }
 };
 
+}  // namespace
+
 const char* OutcomeName(CallOutcome outcome) {
   switch (outcome) {
     case CallOutcome::kSaved:
@@ -50,8 +52,6 @@ const char* OutcomeName(CallOutcome outcome) {
   }
   return "failed";
 }
-
-}  // namespace
 
 CallLogLine FormatCallLogLine(const CallRecord& record) {
   CallLogLine line;

@@ -29,6 +29,9 @@ enum class CallOutcome : uint8_t {
   kImported
 };
 
+// The word a log line gives an outcome ("failed" takes its code behind it).
+const char* OutcomeName(CallOutcome outcome);
+
 struct CallRecord {
   platform::LocalDateTime time;
   uint8_t node = 0;

@@ -36,14 +36,17 @@ bool IsLoggedTime(std::string_view time) {
 // The outcomes a log line may give; true in `withEntry` for those that log
 // the entry.
 bool IsOutcome(std::string_view outcome, bool& withEntry) {
-  withEntry = outcome == "saved" || outcome == "imported";
+  withEntry =
+      outcome == OutcomeName(CallOutcome::kSaved) || outcome == OutcomeName(CallOutcome::kImported);
   if (withEntry) return true;
-  for (std::string_view known : {"nothing", "hung-up", "idle", "time-up", "break"}) {
-    if (outcome == known) return true;
+  for (CallOutcome known : {CallOutcome::kNothing, CallOutcome::kHungUp, CallOutcome::kIdle,
+                            CallOutcome::kTimeUp, CallOutcome::kBreak}) {
+    if (outcome == OutcomeName(known)) return true;
   }
-  constexpr std::string_view kFailed = "failed ";
-  return outcome.size() == kFailed.size() + 3 && outcome.starts_with(kFailed) &&
-         AllDigits(outcome.substr(kFailed.size()));
+  // "failed" and the three digits of its code.
+  const std::string_view failed = OutcomeName(CallOutcome::kFailed);
+  return outcome.size() == failed.size() + 4 && outcome.starts_with(failed) &&
+         outcome[failed.size()] == ' ' && AllDigits(outcome.substr(failed.size() + 1));
 }
 
 int HexDigit(char c) {
